@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The two commands of the README:
+#   ./kestivo.sh run    install what is missing, build, start Kestivo
+#   ./kestivo.sh test   install what is missing, build, run every test
+# KESTIVO_WERROR=ON turns compiler warnings into errors (CI sets it).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+action=${1:-run}
+case "$action" in
+  run | test) ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
+
+scripts/install-deps.sh
+
+build=build
+cmake -S . -B "$build" -G Ninja -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" >/dev/null
+cmake --build "$build" --parallel
+
+if [ "$action" = run ]; then
+  exec "$build/app/kestivo"
+fi
+
+ctest --test-dir "$build" --output-on-failure --parallel 2
+scripts/run-fuzz.sh
