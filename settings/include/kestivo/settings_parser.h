@@ -1,0 +1,33 @@
+// The lines of the settings file conf.ini and what they set.
+//
+// A line ends at CR, CR LF or LF. A line whose very first character is "#"
+// is a comment; empty lines and lines without "=" are ignored. Of any other
+// line the key is the text before the first "=" and the value the text after
+// it, each with spaces (only spaces) removed at both ends. Keys, and the YES
+// of SCREENSHOT, are compared without regard to ASCII letter case; the
+// IMAGE_PATH value keeps its letters as written, because file names are
+// case-sensitive. The last line of a key wins; unknown keys are ignored.
+//
+// Bytes are taken as they are: a UTF-8 byte order mark at the very start of
+// the text is skipped (so the first line's key and a leading "#" still count),
+// NUL and other control bytes are ordinary characters of a line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestivo::settings {
+
+struct Settings {
+    // The file name prefix of the screenshots (UTF-8 bytes), when the file sets it.
+    std::optional<std::string> imagePath;
+    // Whether the screenshot button is offered, when the file says so.
+    std::optional<bool> screenshotButtonVisible;
+
+    bool operator==(const Settings&) const = default;
+};
+
+Settings ParseSettings(std::string_view fileText);
+
+} // namespace kestivo::settings

@@ -1,0 +1,64 @@
+#include "kestivo/settings_parser.h"
+
+namespace kestivo::settings {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Only the space character is trimmed; tabs stay part of the text.
+std::string_view TrimSpaces(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Compares `text` with an upper-case ASCII name, ignoring the case of `text`.
+bool EqualsUpper(std::string_view text, std::string_view upperName) {
+    if (text.size() != upperName.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (AsciiUpper(text[i]) != upperName[i])
+            return false;
+    }
+    return true;
+}
+
+void ApplyLine(std::string_view line, Settings& settings) {
+    if (line.empty() || line.front() == '#')
+        return;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return;
+    const auto key = TrimSpaces(line.substr(0, equals));
+    const auto value = TrimSpaces(line.substr(equals + 1));
+    if (EqualsUpper(key, "IMAGE_PATH"))
+        settings.imagePath = std::string(value);
+    else if (EqualsUpper(key, "SCREENSHOT"))
+        settings.screenshotButtonVisible = EqualsUpper(value, "YES");
+}
+
+} // namespace
+
+Settings ParseSettings(std::string_view fileText) {
+    if (fileText.starts_with(kByteOrderMark))
+        fileText.remove_prefix(kByteOrderMark.size());
+    Settings settings;
+    // CR, LF and CR LF all end a line; the empty "line" between CR and LF is
+    // ignored like any other empty line.
+    while (!fileText.empty()) {
+        const auto end = fileText.find_first_of("\r\n");
+        ApplyLine(fileText.substr(0, end), settings);
+        if (end == std::string_view::npos)
+            break;
+        fileText.remove_prefix(end + 1);
+    }
+    return settings;
+}
+
+} // namespace kestivo::settings

@@ -1,0 +1,109 @@
+#include "kestivo/settings_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kestivo::settings {
+namespace {
+
+using namespace std::string_literals;
+
+Settings Path(std::string prefix) {
+    return Settings{std::move(prefix), std::nullopt};
+}
+Settings Button(bool visible) {
+    return Settings{std::nullopt, visible};
+}
+
+struct FileCase {
+    const char* name;
+    std::string text;
+    Settings expected;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsFileText : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(SettingsFileText, GivesTheExpectedSettings) {
+    const Settings got = ParseSettings(GetParam().text);
+    EXPECT_EQ(got.imagePath, GetParam().expected.imagePath);
+    EXPECT_EQ(got.screenshotButtonVisible, GetParam().expected.screenshotButtonVisible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsFileText,
+    ::testing::Values(
+        FileCase{"Empty", "", {}},
+        FileCase{"OnlyCommentsEmptyLinesAndLinesWithoutEquals",
+                 "# IMAGE_PATH=/a\r\n\r\nIMAGE_PATH /b\r\nSCREENSHOT\r\n",
+                 {}},
+        FileCase{"ExampleFile",
+                 "# prefix of the screenshot files\r\nimage_path = D:\\Sat\\Shots\\\r\n"
+                 "SCREENSHOT = Yes\r\n",
+                 {"D:\\Sat\\Shots\\"s, true}},
+        FileCase{"LowerCaseKeyValueKeepsItsLetters", "image_path = c:\\shots\\",
+                 Path("c:\\shots\\")},
+        FileCase{"MixedCaseKey", "Image_Path=/home/op/Shots/", Path("/home/op/Shots/")},
+        FileCase{"SpacesAroundKeyAndValueRemoved", "   IMAGE_PATH   =   /tmp/x y   ",
+                 Path("/tmp/x y")},
+        FileCase{"TabBeforeEqualsHidesTheKey", "IMAGE_PATH\t= /a", {}},
+        FileCase{"TabsInValueStay", "IMAGE_PATH =\t/a\t", Path("\t/a\t")},
+        FileCase{"FurtherEqualsBelongToValue", "IMAGE_PATH = a=b", Path("a=b")},
+        FileCase{"EmptyValueClearsEarlierValue", "IMAGE_PATH=/a\r\nIMAGE_PATH =", Path("")},
+        FileCase{"LastEntryWins", "IMAGE_PATH=/a\r\nIMAGE_PATH=/b\r\n", Path("/b")},
+        FileCase{"EmptyKeyIgnored", "= /a\r\n  = yes", {}},
+        FileCase{"UnknownKeysIgnored", "IMAGEPATH=/a\r\nSCREENSHOTS=no\r\nX=1", {}},
+        FileCase{"SpaceThenHashIsNoComment", " #IMAGE_PATH=/a\r\n #SCREENSHOT=no", {}},
+        FileCase{"HashOnlyFirstCharacter", "IMAGE_PATH=/a#b", Path("/a#b")},
+        FileCase{"ScreenshotYesLower", "SCREENSHOT = yes", Button(true)},
+        FileCase{"ScreenshotYesMixedWithSpaces", "screenshot=   yEs   ", Button(true)},
+        FileCase{"ScreenshotNo", "SCREENSHOT = no", Button(false)},
+        FileCase{"ScreenshotY", "SCREENSHOT = Y", Button(false)},
+        FileCase{"ScreenshotEmpty", "SCREENSHOT =", Button(false)},
+        FileCase{"ScreenshotYesWithTab", "SCREENSHOT = YES\t", Button(false)},
+        FileCase{"LaterScreenshotOverrides", "SCREENSHOT=no\r\nSCREENSHOT=YES", Button(true)},
+        FileCase{"LaterScreenshotHides", "SCREENSHOT=YES\nSCREENSHOT=nope", Button(false)},
+        // Line ends: CR LF, CR alone, LF alone, mixed, none after the last line.
+        FileCase{"LfLineEnds", "IMAGE_PATH=/a\nSCREENSHOT=no\n", {"/a"s, false}},
+        FileCase{"CrLineEnds", "IMAGE_PATH=/a\rSCREENSHOT=no\r", {"/a"s, false}},
+        FileCase{"MixedLineEnds", "#c\rIMAGE_PATH=/a\n\r\nSCREENSHOT=no\r\n", {"/a"s, false}},
+        FileCase{"NoLineEndAtAll", "IMAGE_PATH=/a", Path("/a")},
+        // A byte order mark starts the text only; the first key still counts.
+        FileCase{"ByteOrderMarkBeforeFirstKey", "\xEF\xBB\xBFIMAGE_PATH=/a", Path("/a")},
+        FileCase{"ByteOrderMarkBeforeComment", "\xEF\xBB\xBF#IMAGE_PATH=/a", {}},
+        FileCase{"ByteOrderMarkInsideIsText", "X=1\r\n\xEF\xBB\xBFIMAGE_PATH=/a", {}},
+        // Letters are folded in ASCII only: a dotless i is no I.
+        FileCase{"NonAsciiLetterInKey", "\xC4\xB1mage_path=/a", {}},
+        FileCase{"Utf8ValueKeptAsBytes", "IMAGE_PATH=/home/j\xC3\xBCrgen/",
+                 Path("/home/j\xC3\xBCrgen/")},
+        // NUL is an ordinary character: it breaks a key, it stays in a value.
+        FileCase{"NulInsideKey", "IMAGE\0_PATH=/a"s, {}},
+        FileCase{"NulInsideValue", "IMAGE_PATH=/a\0b\r\nSCREENSHOT=no"s, {"/a\0b"s, false}},
+        FileCase{"NulLineBeforeEntries", "\0\0\0\r\nSCREENSHOT=no"s, Button(false)}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST(SettingsRobustness, EveryByteValueIsJustText) {
+    std::string junk;
+    for (int b = 0; b < 256; ++b)
+        junk.push_back(static_cast<char>(b));
+    // The junk holds CR and LF, so it spans lines; none of them is an entry
+    // the program knows, and the lines after it still count.
+    const Settings got = ParseSettings(junk + junk + "\r\nSCREENSHOT=no\r\nIMAGE_PATH=/p");
+    EXPECT_EQ(got, (Settings{"/p"s, false}));
+}
+
+TEST(SettingsRobustness, OneMegabyteLines) {
+    const std::string big(1 << 20, 'x');
+    const Settings got =
+        ParseSettings(big + "\r\nIMAGE_PATH=" + big + "\r\n" + big + "=" + big + "\rSCREENSHOT=no");
+    ASSERT_TRUE(got.imagePath.has_value());
+    EXPECT_EQ(*got.imagePath, big);
+    EXPECT_EQ(got.screenshotButtonVisible, false);
+}
+
+} // namespace
+} // namespace kestivo::settings
