@@ -1,0 +1,19 @@
+// Kestivo: decodes the CW telemetry beacons of the VEVID-E satellites.
+#include "fonts.h"
+#include "form1.h"
+
+#include "kestivo/telemetry_state.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    kestivo::ui::InstallFontSubstitutions();
+
+    // The telemetry state lives from start to exit; only the decode pass
+    // writes it.
+    kestivo::TelemetryState state;
+    kestivo::ui::Form1 form(state);
+    form.show();
+    return QApplication::exec();
+}

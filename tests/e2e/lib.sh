@@ -1,0 +1,142 @@
+# Helpers for the end-to-end scripts: a private X server, finding a window by
+# its name, typing, screenshots and reading pixels. Source this file; every
+# function prints its error on standard error and returns non-zero.
+#
+#   e2e_start_xvfb            starts Xvfb on a free display, exports DISPLAY
+#   e2e_launch PROGRAM...     starts a program in the background (E2E_PIDS)
+#   e2e_wait_window NAME [S]  prints the id of the window named NAME
+#   e2e_screenshot WID FILE   saves the window as a PNG
+#   e2e_pixel FILE X Y        prints "R,G,B" of that pixel
+#   e2e_size FILE             prints "W H" of an image
+#   e2e_cleanup               ends what e2e_start_xvfb and e2e_launch began
+# e2e_start_xvfb installs e2e_cleanup as the EXIT trap.
+
+E2E_PIDS=()
+E2E_XVFB_PID=
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    return 1
+}
+
+e2e_cleanup() {
+    local pid
+    for pid in "${E2E_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${E2E_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    E2E_PIDS=()
+    if [ -n "$E2E_XVFB_PID" ]; then
+        kill "$E2E_XVFB_PID" 2>/dev/null || true
+        wait "$E2E_XVFB_PID" 2>/dev/null || true
+        E2E_XVFB_PID=
+    fi
+}
+
+# Starts Xvfb (1024x768, 24 bit) on the first free display from :90 up.
+e2e_start_xvfb() {
+    local d
+    for d in $(seq 90 140); do
+        if [ -e "/tmp/.X${d}-lock" ] || [ -e "/tmp/.X11-unix/X${d}" ]; then
+            continue
+        fi
+        Xvfb ":$d" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        E2E_XVFB_PID=$!
+        trap e2e_cleanup EXIT
+        local i
+        for i in $(seq 1 100); do
+            if xdpyinfo -display ":$d" >/dev/null 2>&1; then
+                export DISPLAY=":$d"
+                return 0
+            fi
+            if ! kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
+                break # lost a race for this display; try the next one
+            fi
+            sleep 0.05
+        done
+        kill "$E2E_XVFB_PID" 2>/dev/null || true
+        wait "$E2E_XVFB_PID" 2>/dev/null || true
+        E2E_XVFB_PID=
+    done
+    e2e_fail "no X display could be started"
+}
+
+# Starts a program on the display in the background; its pid is appended to
+# E2E_PIDS and kept in E2E_LAST_PID.
+e2e_launch() {
+    "$@" >/dev/null 2>&1 &
+    E2E_LAST_PID=$!
+    E2E_PIDS+=("$E2E_LAST_PID")
+}
+
+# Prints the id of the first visible window whose name is exactly NAME,
+# waiting up to SECONDS (default 20).
+e2e_wait_window() {
+    local name=$1 seconds=${2:-20} wid pattern
+    local tries=$((seconds * 20))
+    # xdotool takes a regular expression: quote the name's special characters.
+    pattern=$(printf '%s' "$name" | sed 's/[][\\.*^$()+?{}|]/\\&/g')
+    while [ "$tries" -gt 0 ]; do
+        wid=$(xdotool search --onlyvisible --name "^${pattern}\$" 2>/dev/null | head -n 1)
+        if [ -n "$wid" ]; then
+            echo "$wid"
+            return 0
+        fi
+        sleep 0.05
+        tries=$((tries - 1))
+    done
+    e2e_fail "no window named '$name' within ${seconds}s"
+}
+
+# Types text into the focused widget of a window, keystroke by keystroke.
+e2e_type() {
+    local wid=$1 text=$2
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool type --delay 1 -- "$text"
+}
+
+# Types each line of a file and presses Return after each one.
+e2e_type_file() {
+    local wid=$1 file=$2 line
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    while IFS= read -r line || [ -n "$line" ]; do
+        line=${line%$'\r'}
+        [ -n "$line" ] && xdotool type --delay 1 -- "$line"
+        xdotool key Return
+    done <"$file"
+}
+
+# Saves the window (its X geometry: without a window manager that is the Qt
+# window with its menu bar) as a PNG.
+e2e_screenshot() {
+    local wid=$1 file=$2
+    import -window "$wid" "$file" 2>/dev/null || e2e_fail "screenshot of $wid failed"
+}
+
+# Prints "R,G,B" of the pixel at X, Y of an image file.
+e2e_pixel() {
+    local file=$1 x=$2 y=$3
+    convert "$file" -crop "1x1+${x}+${y}" -depth 8 -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:
+}
+
+# Prints "W H" of an image file.
+e2e_size() {
+    identify -format '%w %h' "$1"
+}
+
+# Waits until a condition command succeeds, up to SECONDS.
+e2e_wait_until() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 20))
+    while [ "$tries" -gt 0 ]; do
+        if "$@"; then
+            return 0
+        fi
+        sleep 0.05
+        tries=$((tries - 1))
+    done
+    return 1
+}

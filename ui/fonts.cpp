@@ -1,0 +1,37 @@
+#include "fonts.h"
+
+#include <cmath>
+
+namespace kestivo::ui {
+
+void InstallFontSubstitutions() {
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+}
+
+QFont FontAt96Dpi(const QString& family, double points, bool bold) {
+    QFont f(family);
+    f.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
+    f.setBold(bold);
+    return f;
+}
+
+QFont FontFor(ControlFont font) {
+    const QString sans = QStringLiteral("MS Sans Serif");
+    switch (font) {
+    case ControlFont::WindowFont:
+        return FontAt96Dpi(sans, 9.75, true);
+    case ControlFont::Sans:
+        return FontAt96Dpi(sans, 8.25);
+    case ControlFont::SansBold:
+        return FontAt96Dpi(sans, 8.25, true);
+    case ControlFont::Mono:
+        return FontAt96Dpi(QStringLiteral("Courier New"), 9);
+    case ControlFont::None:
+        break;
+    }
+    return FontAt96Dpi(sans, 8.25);
+}
+
+} // namespace kestivo::ui

@@ -1,0 +1,77 @@
+// The main window: the input box, the value panel framed "Telemetry", the
+// chart frame and the bottom row with the screenshot button, status line,
+// record counter and navigator. Every control is placed from the layout
+// table (form_layout.h) and named after it.
+#pragma once
+
+#include "kestivo/telemetry_state.h"
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace kestivo::ui {
+
+class ChartControl;
+class InputTextBox;
+class RecordNavigator;
+class ValuePanel;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // The window reads and decodes into `state`, which outlives it. The
+    // decimal separator is the user's regional one unless given.
+    explicit Form1(TelemetryState& state, QWidget* parent = nullptr);
+    Form1(TelemetryState& state, const QString& decimalSeparator, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The client area below the menu bar (665 x 545 pixels).
+    QWidget* ClientArea() const { return client_; }
+    ValuePanel& Panel() const { return *panel_; }
+    RecordNavigator& Navigator() const { return *navigator_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void SetTabOrder();
+    void CenterOnScreen();
+
+    // Start-up step, in this order.
+    void SetChannelCaptions();
+    void ReadSettingsStep();
+    void PrepareCapture();
+
+    void SaveScreenshot(); // click of Command1
+    void OnClientResized();
+    void ShowInfo(); // the Info command on the menu bar
+
+    void OnInputChanged();
+
+    TelemetryState& state_;
+    std::u16string inputText_; // the input text with CR LF breaks, reused
+
+    QWidget* client_ = nullptr;
+    InputTextBox* text8_ = nullptr;
+    QGroupBox* frame1_ = nullptr;
+    QGroupBox* frame2_ = nullptr;
+    ChartControl* chart_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QLineEdit* text7_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QScrollBar* hscroll1_ = nullptr;
+    QLabel* picture2_ = nullptr;
+    RecordNavigator* navigator_ = nullptr;
+    ValuePanel* panel_ = nullptr;
+};
+
+} // namespace kestivo::ui

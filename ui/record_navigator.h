@@ -1,0 +1,52 @@
+// The record navigator over a horizontal scroll bar. Its minimum is fixed at
+// 1 while its maximum may lie below it (0 when a table is empty); the position
+// always stays between the smaller and the larger of the two. Changed() is
+// emitted whenever the position moves: by the operator (arrows, page clicks,
+// on release of a dragged thumb) or synchronously inside SetMaximum() when a
+// new maximum pushes the position to the nearer end.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+
+class QScrollBar;
+
+namespace kestivo::ui {
+
+class RecordNavigator : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::int16_t kMinimum = 1;
+
+    // Takes over the bar: position 1, maximum 32767, steps of 1, no tracking
+    // while the thumb is dragged. Enabling is left to the window.
+    explicit RecordNavigator(QScrollBar& bar, QObject* parent = nullptr);
+
+    std::int16_t Position() const { return position_; }
+    std::int16_t Maximum() const { return maximum_; }
+
+    void SetMaximum(std::int16_t maximum);
+    // Moves the position as code would; clamped into the span, and
+    // Changed() when it moved.
+    void SetPosition(std::int16_t position);
+
+    // A count (never negative) as a 16-bit maximum: above 32767 is 32767.
+    static std::int16_t ClampCount(std::int64_t count);
+
+    QScrollBar& Bar() const { return bar_; }
+
+signals:
+    void Changed();
+
+private:
+    std::int16_t Low() const;
+    std::int16_t High() const;
+    void SyncBar();
+    void OnBarValueChanged(int value);
+
+    QScrollBar& bar_;
+    std::int16_t position_ = 1;
+    std::int16_t maximum_ = 32767;
+};
+
+} // namespace kestivo::ui
