@@ -1,0 +1,29 @@
+# Runs the real kestivo-decode once and checks its exit status and output.
+#   cmake -DPROGRAM=<path> [-DARGS=a|b] [-DSTDIN=<file>] -DEXPECT_STATUS=<n>
+#         [-DEXPECT_OUT=<regex>] [-DEXPECT_ERR=<regex>] -P run_decode.cmake
+# ARGS separates arguments with "|". Without EXPECT_ERR standard error must be
+# empty; with a nonzero status it must be exactly one line.
+string(REPLACE "|" ";" arguments "${ARGS}")
+set(input)
+if(DEFINED STDIN)
+  set(input INPUT_FILE "${STDIN}")
+endif()
+execute_process(COMMAND "${PROGRAM}" ${arguments} ${input}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+
+if(NOT status STREQUAL EXPECT_STATUS)
+  message(FATAL_ERROR "exit status ${status}, expected ${EXPECT_STATUS}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+if(DEFINED EXPECT_OUT AND NOT out MATCHES "${EXPECT_OUT}")
+  message(FATAL_ERROR "stdout does not match '${EXPECT_OUT}':\n${out}")
+endif()
+if(DEFINED EXPECT_ERR)
+  if(NOT err MATCHES "${EXPECT_ERR}")
+    message(FATAL_ERROR "stderr does not match '${EXPECT_ERR}':\n${err}")
+  endif()
+elseif(NOT err STREQUAL "")
+  message(FATAL_ERROR "unexpected stderr:\n${err}")
+endif()
+if(NOT status EQUAL 0 AND NOT err MATCHES "^kestivo-decode: [^\n]+\n$")
+  message(FATAL_ERROR "stderr is not one line:\n${err}")
+endif()
