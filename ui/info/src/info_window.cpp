@@ -1,0 +1,127 @@
+#include "kestivo/ui/info_window.h"
+
+#include "kestivo/ui/art.h"
+#include "kestivo/ui/info_layout.h"
+#include "kestivo/ui/info_texts.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+
+namespace kestivo::ui {
+namespace {
+
+QString ToQString(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A label as the layout table describes it. Its text is plain: nothing in
+// it is a link, and it takes no mouse or keyboard interaction.
+QLabel* MakeLabel(const info::ControlSpec& spec, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setOpenExternalLinks(false);
+    label->setAutoFillBackground(true);
+    label->setAlignment((spec.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    label->setWordWrap(spec.wraps);
+    if (spec.font)
+        label->setFont(info::FontOf(*spec.font));
+    if (spec.color) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, QColor::fromRgb(*spec.color));
+        label->setPalette(p);
+    }
+    label->setText(ToQString(spec.text));
+    return label;
+}
+
+QWidget* MakeControl(const info::ControlSpec& spec, QWidget* parent) {
+    switch (spec.kind) {
+    case info::ControlKind::Frame: {
+        // An etched box without caption; the white window shows through.
+        auto* frame = new QFrame(parent);
+        frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        return frame;
+    }
+    case info::ControlKind::Image: {
+        auto* image = new QLabel(parent);
+        image->setPixmap(SatellitePicture());
+        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return image;
+    }
+    case info::ControlKind::Label:
+        break;
+    }
+    return MakeLabel(spec, parent);
+}
+
+QPointer<InfoWindow>& OpenInfoWindow() {
+    static QPointer<InfoWindow> window;
+    return window;
+}
+
+} // namespace
+
+InfoWindow::InfoWindow() : QWidget(nullptr, Qt::Window) {
+    setObjectName(QStringLiteral("Info"));
+    setWindowTitle(QStringLiteral("Info"));
+    setWindowIcon(KestivoIcon());
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    // White background; labels print in the button-text colour unless the
+    // table gives them one of their own.
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    p.setColor(QPalette::WindowText, p.color(QPalette::ButtonText));
+    setPalette(p);
+    setAutoFillBackground(true);
+    setFont(info::FontOf(info::kWindowFont));
+
+    // Sizable: only the first size is given; the controls keep their places.
+    resize(info::kClientWidth, info::kClientHeight);
+    BuildControls();
+    Load();
+}
+
+void InfoWindow::BuildControls() {
+    for (const info::ControlSpec& spec : info::InfoLayout()) {
+        QWidget* parent = this;
+        if (!spec.parent.empty())
+            parent = findChild<QWidget*>(ToQString(spec.parent));
+        QWidget* control = MakeControl(spec, parent);
+        control->setObjectName(ToQString(spec.name));
+        control->setGeometry(spec.PixelRect());
+    }
+    label2_ = findChild<QLabel*>(QStringLiteral("Label2"));
+    label11_ = findChild<QLabel*>(QStringLiteral("Label11"));
+}
+
+// Load step: the version text, then the disclaimer.
+void InfoWindow::Load() {
+    label2_->setText(info::VersionText());
+    label11_->setText(info::DisclaimerText());
+}
+
+InfoWindow* ShowInfoWindow() {
+    QPointer<InfoWindow>& window = OpenInfoWindow();
+    if (!window) {
+        window = new InfoWindow;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                                    window->size(), screen->availableGeometry()));
+        }
+        window->show();
+        return window;
+    }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+} // namespace kestivo::ui
