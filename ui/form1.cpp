@@ -10,6 +10,8 @@
 
 #include "kestivo/channel_map.h"
 #include "kestivo/decoder.h"
+#include "kestivo/ui/art.h"
+#include "kestivo/ui/info_window.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -51,7 +53,7 @@ Form1::Form1(TelemetryState& state, const QString& decimalSeparator, QWidget* pa
       state_(state) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestivo (Pelmar)"));
-    // Window icon: set here once the program's icon is available.
+    setWindowIcon(KestivoIcon());
 
     BuildControls();
     BuildMenus();
@@ -234,7 +236,7 @@ void Form1::SaveScreenshot() {}
 void Form1::OnClientResized() {}
 
 // The Info command: opens the Info window.
-void Form1::ShowInfo() {}
+void Form1::ShowInfo() { ShowInfoWindow(); }
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);

@@ -1,6 +1,7 @@
 // How the Info window opens, reopens and ends together with the program:
 // one window at a time, a fresh load step after each close, File > Exit
 // closing it too, and the main window's close leaving it open.
+#include "kestivo/ui/art.h"
 #include "kestivo/ui/info_texts.h"
 #include "kestivo/ui/info_window.h"
 
@@ -60,6 +61,7 @@ private slots:
     void infoBringsAMinimisedWindowBack();
     void opensCentredWithoutOwner();
     void reopeningRunsTheLoadStepAgain();
+    void bothWindowsCarryTheProgramIcon();
     void exitClosesInfoAndEndsTheProgram();
     void closingTheMainWindowLeavesInfoOpen();
 };
@@ -122,18 +124,33 @@ void InfoLifecycleTest::exitClosesInfoAndEndsTheProgram() {
     auto* exit = form.findChild<QAction*>(QStringLiteral("MenuFileExit"));
     QVERIFY(exit);
 
-    // Info from the menu bar, then File > Exit, as the operator does it.
+    // Info from the menu bar, twice, then File > Exit, as the operator does.
     auto* info = form.findChild<QAction*>(QStringLiteral("MnuInfo"));
     QVERIFY(info);
     info->trigger();
-    QPointer<InfoWindow> window = ShowInfoWindow();
+    info->trigger();
     QCOMPARE(VisibleInfoWindows(), 1);
+    QPointer<InfoWindow> window = ShowInfoWindow(); // the open one
+    QVERIFY(QTest::qWaitForWindowExposed(window));
 
     QTimer::singleShot(0, exit, &QAction::trigger);
     QCOMPARE(RunEventLoop(), 0);
     QVERIFY(!form.isVisible());
     QVERIFY(window.isNull() || !window->isVisible());
     QCOMPARE(VisibleInfoWindows(), 0);
+}
+
+void InfoLifecycleTest::bothWindowsCarryTheProgramIcon() {
+    kestivo::TelemetryState state;
+    kestivo::ui::Form1 form(state);
+    InfoWindow* info = ShowInfoWindow();
+    const QSize size(64, 56);
+    const QImage art = QImage(kestivo::ui::KestivoIconPath()).convertToFormat(QImage::Format_RGB32);
+    const QWidget* windows[] = {&form, info};
+    for (const QWidget* window : windows) {
+        const QImage icon = window->windowIcon().pixmap(size).toImage();
+        QCOMPARE(icon.convertToFormat(QImage::Format_RGB32), art);
+    }
 }
 
 void InfoLifecycleTest::closingTheMainWindowLeavesInfoOpen() {
