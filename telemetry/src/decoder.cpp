@@ -63,12 +63,17 @@ bool MatchTag(const NormalisedPrefix& line, Tag& tag) {
     return true;
 }
 
+// Views made at compile time: a literal turned into a view at run time would
+// have its length counted for every line.
+constexpr std::u16string_view kMotherCallSign = u"RU2VEZ";
+constexpr std::u16string_view kDaughterCallSign = u"DA2ROV";
+
 void DecodeLine(TelemetryState& state, const NormalisedPrefix& line) {
-    if (line.Equals(u"RU2VEZ")) {
+    if (line.Equals(kMotherCallSign)) {
         state.SatelliteLabel = u"RU2VEZ (VEVID-E MOTHER)";
         return;
     }
-    if (line.Equals(u"DA2ROV")) {
+    if (line.Equals(kDaughterCallSign)) {
         state.SatelliteLabel = u"DA2ROV (VEVID-E DAUGHTER)";
         return;
     }
@@ -125,8 +130,10 @@ void DecodeTelemetryText(TelemetryState& state, std::u16string_view text) {
             if (c == u'\r' && p + 1 != end && p[1] == u'\n')
                 break;
             ++p;
-            if (c != u' ')
-                line.unit[line.length++] = UpperUnit(c);
+            // Written in any case, kept unless a space: spaces stand anywhere,
+            // and a branch on them would be mispredicted often.
+            line.unit[line.length] = UpperUnit(c);
+            line.length += c != u' ' ? 1 : 0;
         }
         // The rest of a long line only has to be walked to its end.
         while (p != end && !(*p == u'\r' && p + 1 != end && p[1] == u'\n'))
