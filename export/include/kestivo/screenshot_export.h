@@ -1,0 +1,92 @@
+// The screenshot button's work: copy the window's client area into the
+// hidden capture surface, save it as a bitmap named after the date, and
+// start the converter that makes a cropped PNG of it beside the window.
+#pragma once
+
+#include <QDate>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <functional>
+
+class QLineEdit;
+class QProcess;
+class QTimer;
+class QWidget;
+
+namespace kestivo::screenshot {
+
+class ScreenshotExport : public QObject {
+    Q_OBJECT
+public:
+    // The controls of the window this works on; all must outlive the export.
+    struct Controls {
+        QWidget* clientArea = nullptr; // copied pixel for pixel
+        QWidget* button = nullptr;     // kept out of the picture
+        QLineEdit* status = nullptr;   // status line
+        QWidget* capture = nullptr;    // hidden capture surface, covers the client area
+    };
+
+    explicit ScreenshotExport(const Controls& controls, QObject* parent = nullptr);
+    // Waits a few seconds for a running converter and hands pictures that are
+    // still waiting to converters of their own, so that closing the window
+    // right after a click loses no picture.
+    ~ScreenshotExport() override;
+
+    // The prefix of every file name, as the settings file gives it.
+    void SetImagePath(const QString& imagePath) { imagePath_ = imagePath; }
+    const QString& ImagePath() const { return imagePath_; }
+
+    // The day that names the files; today unless replaced (tests).
+    void SetDateSource(std::function<QDate()> today) { today_ = std::move(today); }
+    // The converter program to start; FindConverter() beside the executable
+    // unless replaced (tests). An empty result means none was found.
+    void SetConverterLocator(std::function<QString()> locate) { locate_ = std::move(locate); }
+    // A converter still running after this long is stopped and its picture
+    // counts as not converted.
+    void SetConverterTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
+
+    // Start-up: the capture surface is hidden and gets its image.
+    void PrepareCapture();
+    // Every resize: the capture surface covers the client area again.
+    void FollowClientArea();
+    // The click of the screenshot button.
+    void SaveScreenshot();
+
+    // The capture surface's image: the last copy of the client area.
+    const QImage& CaptureImage() const { return image_; }
+    // True while a converter runs or the error message is open.
+    bool Busy() const { return busy_; }
+
+signals:
+    // A converter has ended; `converted` when it succeeded and the PNG exists.
+    void ConversionEnded(const QString& pngName, bool converted);
+
+private:
+    struct Shot {
+        QString bitmapName;
+        QImage image;
+    };
+
+    void CopyClientArea();
+    void Process(const Shot& shot);
+    void ProcessWaiting();
+    bool StartConverter(const QString& bitmapName);
+    void OnConverterFinished(const QString& pngName, bool ok);
+    void SetStatus(const QString& text);
+
+    Controls controls_;
+    QString imagePath_;
+    std::function<QDate()> today_;
+    std::function<QString()> locate_;
+    int timeoutMs_ = 60000;
+
+    QImage image_;
+    bool busy_ = false;
+    std::deque<Shot> waiting_; // pictures taken while a converter runs
+    QProcess* converter_ = nullptr;
+    QTimer* watchdog_ = nullptr;
+};
+
+} // namespace kestivo::screenshot

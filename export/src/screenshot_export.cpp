@@ -1,0 +1,178 @@
+#include "kestivo/screenshot_export.h"
+
+#include "kestivo/converter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
+namespace kestivo::screenshot {
+namespace {
+
+constexpr int kStartWaitMs = 10000; // a start that takes longer counts as failed
+constexpr int kCloseWaitMs = 5000;  // how long closing waits for a running converter
+constexpr auto kSaved = " saved";
+constexpr auto kNotSaved = " could not be saved";
+constexpr auto kConverted = " converted and saved";
+constexpr auto kNotConverted = " could not be converted";
+
+// Written through a temporary file, so a failed write leaves no half bitmap
+// and an earlier bitmap of the same name is replaced only by a whole one.
+bool SaveBitmap(const QImage& image, const QString& name) {
+    if (image.isNull())
+        return false;
+    QSaveFile file(name);
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "BMP") && file.commit();
+}
+
+} // namespace
+
+ScreenshotExport::ScreenshotExport(const Controls& controls, QObject* parent)
+    : QObject(parent), controls_(controls), today_([] { return QDate::currentDate(); }),
+      locate_([] { return FindConverter(QCoreApplication::applicationDirPath()); }),
+      watchdog_(new QTimer(this)) {
+    watchdog_->setSingleShot(true);
+    connect(watchdog_, &QTimer::timeout, this, [this] {
+        if (converter_ != nullptr)
+            converter_->kill(); // ends in finished() with a crash status
+    });
+}
+
+ScreenshotExport::~ScreenshotExport() {
+    // The window's controls may already be gone: only files and processes here.
+    if (converter_ != nullptr) {
+        disconnect(converter_, nullptr, this, nullptr);
+        converter_->waitForFinished(kCloseWaitMs);
+    }
+    const QString program = locate_ ? locate_() : QString();
+    for (const Shot& shot : waiting_) {
+        if (SaveBitmap(shot.image, shot.bitmapName) && !program.isEmpty())
+            QProcess::startDetached(program, ConverterArguments(shot.bitmapName));
+    }
+}
+
+void ScreenshotExport::PrepareCapture() {
+    controls_.capture->hide();
+    image_ = QImage(controls_.capture->contentsRect().size(), QImage::Format_RGB32);
+    image_.fill(Qt::white);
+}
+
+void ScreenshotExport::FollowClientArea() {
+    QWidget* capture = controls_.capture;
+    QWidget* client = controls_.clientArea;
+    QPoint origin;
+    if (QWidget* container = capture->parentWidget())
+        origin = container->mapFromGlobal(client->mapToGlobal(QPoint(0, 0)));
+    capture->setGeometry(QRect(origin, client->size()));
+    const QSize inner = capture->contentsRect().size();
+    if (image_.size() != inner) {
+        image_ = QImage(inner, QImage::Format_RGB32);
+        image_.fill(Qt::white);
+    }
+}
+
+void ScreenshotExport::SaveScreenshot() {
+    CopyClientArea();
+    Shot shot{BitmapName(imagePath_, today_()), image_};
+    // While a converter works on a bitmap, the next picture waits for it; a
+    // waiting picture of the same name would only be replaced, so it goes.
+    std::erase_if(waiting_, [&](const Shot& s) { return s.bitmapName == shot.bitmapName; });
+    waiting_.push_back(std::move(shot));
+    ProcessWaiting();
+}
+
+void ScreenshotExport::CopyClientArea() {
+    QWidget* button = controls_.button;
+    const bool wasHidden = button->isHidden();
+    const bool hadFocus = button->hasFocus();
+    button->hide();
+
+    // Rendered at a device pixel ratio of 1, so the picture has the client
+    // area's own pixel size on any screen and pixel (x, y) of the window is
+    // pixel (x, y) of the picture.
+    image_.setDevicePixelRatio(1.0);
+    if (!image_.isNull()) {
+        image_.fill(controls_.clientArea->palette().color(QPalette::Window));
+        QPainter painter(&image_);
+        controls_.clientArea->render(&painter, QPoint(), QRegion(),
+                                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+
+    button->setHidden(wasHidden);
+    if (hadFocus)
+        button->setFocus();
+}
+
+void ScreenshotExport::ProcessWaiting() {
+    while (!busy_ && !waiting_.empty()) {
+        const Shot shot = std::move(waiting_.front());
+        waiting_.pop_front();
+        Process(shot);
+    }
+}
+
+void ScreenshotExport::Process(const Shot& shot) {
+    if (!SaveBitmap(shot.image, shot.bitmapName)) {
+        SetStatus(shot.bitmapName + QLatin1String(kNotSaved));
+        return;
+    }
+    SetStatus(shot.bitmapName + QLatin1String(kSaved));
+    busy_ = true;
+    if (StartConverter(shot.bitmapName))
+        return; // busy until the converter ends
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"),
+                    QStringLiteral("nconvert.exe not found"), QMessageBox::Ok,
+                    controls_.clientArea->window());
+    box.exec();
+    busy_ = false;
+}
+
+bool ScreenshotExport::StartConverter(const QString& bitmapName) {
+    const QString program = locate_ ? locate_() : QString();
+    if (program.isEmpty())
+        return false;
+    auto* process = new QProcess(this);
+    // Program and arguments go to the converter as they are, never through a
+    // shell: a prefix with spaces or shell characters stays one file name.
+    process->setProgram(program);
+    process->setArguments(ConverterArguments(bitmapName));
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(kStartWaitMs)) {
+        delete process;
+        return false;
+    }
+    converter_ = process;
+    const QString pngName = PngName(bitmapName);
+    connect(process, &QProcess::finished, this,
+            [this, pngName](int exitCode, QProcess::ExitStatus status) {
+                OnConverterFinished(pngName, status == QProcess::NormalExit && exitCode == 0 &&
+                                                 QFileInfo::exists(pngName));
+            });
+    watchdog_->start(timeoutMs_);
+    return true;
+}
+
+void ScreenshotExport::OnConverterFinished(const QString& pngName, bool ok) {
+    watchdog_->stop();
+    converter_->deleteLater();
+    converter_ = nullptr;
+    busy_ = false;
+    SetStatus(pngName + QLatin1String(ok ? kConverted : kNotConverted));
+    emit ConversionEnded(pngName, ok);
+    ProcessWaiting();
+}
+
+void ScreenshotExport::SetStatus(const QString& text) {
+    controls_.status->setText(text);
+}
+
+} // namespace kestivo::screenshot

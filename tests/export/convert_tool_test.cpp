@@ -1,0 +1,190 @@
+// kestivo-convert run as a program, the way the screenshot button starts it.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace {
+
+const QStringList kScreenshotOptions{"-out", "png",     "-transpcolor", "240",    "240",
+                                     "240",  "-colors", "256",          "-crop",  "2",
+                                     "95",   "660",     "428",          "-quiet", "-D"};
+const QRgb kMarker = qRgb(200, 10, 30);
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun Convert(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(KESTIVO_CONVERT), args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// A client-area-sized picture: the button-face grey that becomes transparent,
+// a gradient of far more than 256 colours (unless left out), a marker at the
+// crop's corner and a black band just outside the crop.
+QImage ScreenshotLike(bool gradient = true) {
+    QImage image(665, 545, QImage::Format_RGB32);
+    image.fill(qRgb(240, 240, 240));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x)
+            image.setPixel(100 + x, 200 + y,
+                           gradient ? qRgb(x * 255 / 399, y * 255 / 199, (x + y) % 256)
+                                    : qRgb(x / 40 * 25, y / 40 * 50, 7));
+    image.setPixel(2, 95, kMarker);
+    for (int x = 0; x < 665; ++x)
+        image.setPixel(x, 94, qRgb(0, 0, 0));
+    return image;
+}
+
+class ConvertTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(ScreenshotLike().save(Bitmap(), "BMP"));
+    }
+    QString Bitmap() const { return dir_.filePath(QStringLiteral("vevid_e_05032018.bmp")); }
+    QString Png() const { return dir_.filePath(QStringLiteral("vevid_e_05032018.png")); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(ConvertTool, ScreenshotCommandLineGivesCroppedTransparentPngOf256Colours) {
+    const ToolRun run = Convert(kScreenshotOptions + QStringList{Bitmap()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty() && run.err.isEmpty()) << "-quiet prints nothing";
+    EXPECT_FALSE(QFile::exists(Bitmap()));
+
+    const QImage png(Png());
+    ASSERT_EQ(png.size(), QSize(660, 428));
+    const QImage source = ScreenshotLike().copy(2, 95, 660, 428);
+    QSet<QRgb> colours;
+    double error = 0;
+    int gradientPixels = 0;
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x) {
+            const QRgb got = png.pixel(x, y);
+            const QRgb want = source.pixel(x, y);
+            colours.insert(got);
+            if (want == qRgb(240, 240, 240)) {
+                ASSERT_EQ(qAlpha(got), 0) << x << "," << y;
+                continue;
+            }
+            ASSERT_EQ(qAlpha(got), 255) << x << "," << y;
+            error += std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
+                     std::abs(qBlue(got) - qBlue(want));
+            ++gradientPixels;
+        }
+    EXPECT_LE(colours.size(), 256);
+    const QRgb corner = png.pixel(0, 0); // the crop starts at 2,95
+    EXPECT_LE(std::abs(qRed(corner) - qRed(kMarker)) + std::abs(qGreen(corner) - qGreen(kMarker)) +
+                  std::abs(qBlue(corner) - qBlue(kMarker)),
+              48);
+    // The gradient is reduced, not ruined: a few levels per channel on average.
+    EXPECT_LT(error / (3.0 * gradientPixels), 8.0);
+}
+
+TEST_F(ConvertTool, FewColoursStayExactAndWithoutDeleteTheSourceStays) {
+    ASSERT_TRUE(ScreenshotLike(false).save(Bitmap(), "BMP"));
+    QStringList args = kScreenshotOptions;
+    args.removeAll(QStringLiteral("-D"));
+    const ToolRun run = Convert(args + QStringList{Bitmap()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Bitmap()));
+    const QImage png(Png());
+    ASSERT_EQ(png.size(), QSize(660, 428));
+    const QImage source = ScreenshotLike(false).copy(2, 95, 660, 428);
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x) {
+            const QRgb want = source.pixel(x, y);
+            if (want == qRgb(240, 240, 240))
+                ASSERT_EQ(qAlpha(png.pixel(x, y)), 0) << x << "," << y;
+            else
+                ASSERT_EQ(png.pixel(x, y), want) << x << "," << y;
+        }
+}
+
+TEST_F(ConvertTool, WithoutColourLimitOrDeleteKeepsColoursAndSource) {
+    const ToolRun run = Convert({"-out", "png", "-transpcolor", "240", "240", "240", Bitmap()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(Png())) << "says what it did without -quiet";
+    EXPECT_TRUE(QFile::exists(Bitmap()));
+    const QImage png = QImage(Png()).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(png.size(), QSize(665, 545));
+    EXPECT_EQ(qAlpha(png.pixel(0, 0)), 0);
+    EXPECT_EQ(png.pixel(2, 95), kMarker);
+    EXPECT_EQ(png.pixel(499, 399), ScreenshotLike().pixel(499, 399));
+}
+
+struct BadCase {
+    const char* name;
+    QStringList args; // the bitmap name is appended unless "NOFILE" leads
+    int exitCode;
+};
+
+class BadCommandLine : public ConvertTool, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadCommandLine, ExplainsAndKeepsTheSource) {
+    QStringList args = GetParam().args;
+    const bool noFile = !args.isEmpty() && args.first() == QLatin1String("NOFILE");
+    if (noFile)
+        args.removeFirst();
+    else
+        args.append(Bitmap());
+    for (const bool quiet : {false, true}) {
+        const ToolRun run = Convert(quiet ? args + QStringList{"-quiet"} : args);
+        EXPECT_EQ(run.exitCode, GetParam().exitCode);
+        EXPECT_EQ(run.err.isEmpty(), quiet) << run.err.toStdString();
+        EXPECT_TRUE(QFile::exists(Bitmap()));
+        EXPECT_FALSE(QFile::exists(Png()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadCommandLine,
+    ::testing::Values(
+        BadCase{"UnknownOption", {"-D", "-bogus"}, 2},
+        BadCase{"OtherOutputFormat", {"-D", "-out", "jpeg"}, 2},
+        BadCase{"TooManyColours", {"-D", "-colors", "257"}, 2},
+        BadCase{"ColoursNotANumber", {"-D", "-colors", "many"}, 2},
+        BadCase{"ColourOutOfRange", {"-D", "-transpcolor", "240", "240", "256"}, 2},
+        BadCase{"CropMissingANumber", {"-D", "-crop", "2", "95", "660"}, 2},
+        BadCase{"CropOfNoSize", {"-D", "-crop", "2", "95", "0", "428"}, 2},
+        BadCase{"TwoFiles", {"-D", "other.bmp"}, 2},
+        BadCase{"NoFile", {"NOFILE", "-D", "-out", "png"}, 2},
+        BadCase{"CropOutsideThePicture", {"-D", "-crop", "700", "600", "10", "10"}, 1},
+        BadCase{"MissingSource", {"NOFILE", "-D", "/nonexistent/vevid_e_05032018.bmp"}, 1}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ConvertTool, UnreadableSourceIsKept) {
+    const QString text = dir_.filePath(QStringLiteral("notes.bmp"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is no picture\n");
+    file.close();
+    const ToolRun run = Convert(kScreenshotOptions + QStringList{text});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(QFile::exists(text));
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("notes.png"))));
+}
+
+TEST(ConvertToolHelp, PrintsUsage) {
+    const ToolRun run = Convert({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.startsWith(QLatin1String("Usage: kestivo-convert")));
+    EXPECT_TRUE(run.out.contains(QLatin1String("-transpcolor")));
+}
+
+} // namespace
