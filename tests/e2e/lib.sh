@@ -118,12 +118,13 @@ e2e_screenshot() {
 # Prints "R,G,B" of the pixel at X, Y of an image file.
 e2e_pixel() {
     local file=$1 x=$2 y=$3
-    convert "$file" -crop "1x1+${x}+${y}" -depth 8 -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:
+    convert "$file" -crop "1x1+${x}+${y}" -depth 8 \
+        -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]\n' info:
 }
 
 # Prints "W H" of an image file.
 e2e_size() {
-    identify -format '%w %h' "$1"
+    identify -format '%w %h\n' "$1"
 }
 
 # Waits until a condition command succeeds, up to SECONDS.

@@ -1,0 +1,71 @@
+// One keystroke in the input box, measured to the redrawn chart: the decode
+// pass over the whole text, the refresh of panel and navigator, the two
+// plots of channel 5 and the chart's repaint. Run on the offscreen platform:
+//   QT_QPA_PLATFORM=offscreen kestivo-ui-bench
+#include "chart/chart_control.h"
+#include "fonts.h"
+#include "form1.h"
+
+#include "kestivo/telemetry_state.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace kestivo::ui;
+
+namespace {
+
+// A pass of `lines` lines: a call sign, then the five tags in turn.
+QString Pass(int lines) {
+    static const char* const kLines[] = {
+        "M2 1A2 3F4", "S1 80 40 C0 FF", "M4 003 01F", "S2 A8 21 54 D5", "M6 0A1 3F2 2",
+    };
+    QString text = QStringLiteral("RU2VEZ");
+    for (int i = 1; i < lines; ++i) {
+        text += QLatin1Char('\n');
+        text += QLatin1String(kLines[i % 5]);
+    }
+    return text;
+}
+
+} // namespace
+
+class UiBench : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void keystroke_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("40 lines") << 40;
+        QTest::newRow("32767 lines") << 32767;
+    }
+    void keystroke() {
+        QFETCH(int, lines);
+        kestivo::TelemetryState state;
+        Form1 form(state, QStringLiteral("."));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* input = form.findChild<QPlainTextEdit*>(QStringLiteral("Text8"));
+        auto* chart = form.findChild<ChartControl*>(QStringLiteral("MSChart1"));
+        input->setPlainText(Pass(lines));
+        input->moveCursor(QTextCursor::End);
+        input->setFocus();
+        QCoreApplication::processEvents();
+
+        // Alternately a letter and Backspace at the end, so the text keeps
+        // its size from one measured keystroke to the next.
+        bool letter = true;
+        QBENCHMARK {
+            QTest::keyClick(input, letter ? Qt::Key_A : Qt::Key_Backspace);
+            letter = !letter;
+            QCoreApplication::processEvents();
+            chart->repaint();
+        }
+        QVERIFY(state.S1Count > 0);
+    }
+};
+
+QTEST_MAIN(UiBench)
+#include "ui_bench.moc"

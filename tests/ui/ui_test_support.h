@@ -1,0 +1,92 @@
+// Shared helpers of the window tests: a window over its own telemetry state,
+// controls by name, pass texts.
+#pragma once
+
+#include "form1.h"
+#include "kestivo/telemetry_state.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QString>
+#include <QTest>
+#include <memory>
+
+namespace kestivo::ui::test {
+
+struct Window {
+    TelemetryState state;
+    std::unique_ptr<Form1> form;
+
+    explicit Window(const QString& separator = QStringLiteral(".")) {
+        form = std::make_unique<Form1>(state, separator);
+    }
+
+    template <typename T> T* Get(const QString& name) const {
+        T* w = form->findChild<T*>(name);
+        if (w == nullptr)
+            qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    QLineEdit* Box(int i) const { return Get<QLineEdit>(QStringLiteral("Text1_%1").arg(i)); }
+    QRadioButton* Option(int i) const {
+        return Get<QRadioButton>(QStringLiteral("Option1_%1").arg(i));
+    }
+    QScrollBar* Navigator() const { return Get<QScrollBar>(QStringLiteral("HScroll1")); }
+    QString Counter() const { return Get<QLineEdit>(QStringLiteral("Text2"))->text(); }
+    QString ChartCaption() const { return Get<QGroupBox>(QStringLiteral("Frame1"))->title(); }
+
+    // Types the lines into the input box, Return after each but the last.
+    void Type(const QStringList& lines) const {
+        QWidget* input = Get<QWidget>(QStringLiteral("Text8"));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(input, Qt::Key_Return);
+            QTest::keyClicks(input, lines[i]);
+        }
+    }
+
+    void Click(QWidget* w) const { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, 8)); }
+    // The navigator's arrows: one step down (left) or up (right).
+    void Step(bool up, int times = 1) const {
+        QScrollBar* bar = Navigator();
+        const QPoint at(up ? bar->width() - 3 : 2, bar->height() / 2);
+        for (int i = 0; i < times; ++i)
+            QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+    }
+    // Which boxes have the highlight.
+    QList<int> Highlighted() const {
+        QList<int> out;
+        for (int i = 0; i < 17; ++i)
+            if (Box(i)->palette().color(QPalette::Base) == QColor(255, 255, 192))
+                out << i;
+        return out;
+    }
+    QList<int> Selected() const {
+        QList<int> out;
+        for (int i = 0; i < 17; ++i)
+            if (Option(i)->isChecked())
+                out << i;
+        return out;
+    }
+};
+
+// "S1" line whose RSSI raw value is `rssi` (two hex digits), GPS values fixed.
+inline QString S1Line(int rssi, int gpsY = 0xC0) {
+    return QStringLiteral("S1 %1 40 %2 FF")
+        .arg(rssi, 2, 16, QLatin1Char('0'))
+        .arg(gpsY, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+// "M6" line with condition words and mode.
+inline QString M6Line(int condition1, int condition2 = 0x3F2, int mode = 2) {
+    return QStringLiteral("M6 %1 %2 %3")
+        .arg(condition1, 3, 16, QLatin1Char('0'))
+        .arg(condition2, 3, 16, QLatin1Char('0'))
+        .arg(mode, 1, 16)
+        .toUpper();
+}
+
+} // namespace kestivo::ui::test
