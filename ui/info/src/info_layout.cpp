@@ -25,7 +25,7 @@ constexpr auto kNone = std::nullopt;
 
 // clang-format off
 constexpr std::array<ControlSpec, 11> kLayout{{
-    // name       kind      parent    left  top   width height font             color       centred wraps  text
+    // name     kind      parent    left  top   width height font             color       centred wraps  text
     {"Label1",  K::Label, "",       120,  120,  4815, 375,  kTitleFont,      kDarkGreen, false,  false, kProgramName},
     {"Label3",  K::Label, "",       120,  600,  3255, 255,  kNone,           kNone,      false,  false, kCopyright},
     {"Label8",  K::Label, "",       120,  840,  735,  255,  kBoldFont,       kBlack,     false,  false, kAuthorCallSign},
