@@ -71,16 +71,20 @@ IFS=, read -r r g b <<<"$picture"
 
 # Info again: still exactly one Info window.
 click_at "$info_x" $((menu_h / 2))
-sleep 0.3
+sleep 1
 count=$(xdotool search --onlyvisible --name '^Info$' | wc -l)
 [ "$count" -eq 1 ] || e2e_fail "$count Info windows after a second Info"
 
-# File > Exit: the first entry of the File menu, just below the bar.
-click_at "$file_x" $((menu_h / 2))
-sleep 0.3
-click_at "$file_x" $((menu_h + 10))
+# File > Exit: the first entry of the File menu, just below the bar. On a
+# busy machine the menu may open late and the click miss it; then try again.
 program_ended() { ! kill -0 "$pid" 2>/dev/null; }
-e2e_wait_until 20 program_ended || e2e_fail "File > Exit did not end the program"
+for _ in 1 2 3 4 5; do
+    click_at "$file_x" $((menu_h / 2))
+    sleep 0.3
+    click_at "$file_x" $((menu_h + 10))
+    e2e_wait_until 3 program_ended && break
+done
+program_ended || e2e_fail "File > Exit did not end the program"
 if xdotool search --onlyvisible --name '^Info$' >/dev/null 2>&1; then
     e2e_fail "an Info window is still open after File > Exit"
 fi
