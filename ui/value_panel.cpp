@@ -82,20 +82,25 @@ void ValuePanel::Plot(int k) {
 }
 
 void ValuePanel::SelectChannel(std::int16_t k) {
+    // A channel outside 0 to 16 has no button, box or table: every box turns
+    // white, every button is cleared, the navigator and chart stay as they are.
+    const Channel* channel = FindChannel(k);
+    ChannelOptionButton* selected =
+        channel != nullptr ? w_.options[static_cast<std::size_t>(k)] : nullptr;
     for (QLineEdit* box : w_.boxes)
         SetBoxBackground(*box, kBoxWhite);
-    const Channel* channel = FindChannel(k);
-    if (channel == nullptr)
-        return; // no button, box or table to go with it
-    const auto i = static_cast<std::size_t>(k);
-    SetBoxBackground(*w_.boxes[i], kBoxHighlight);
+    if (channel != nullptr)
+        SetBoxBackground(*w_.boxes[static_cast<std::size_t>(k)], kBoxHighlight);
     for (ChannelOptionButton* option : w_.options)
-        if (option != w_.options[i])
+        if (option != selected)
             option->setChecked(false);
-    w_.options[i]->setChecked(true);
-    w_.navigator->SetMaximum(RecordNavigator::ClampCount(state_.Count(channel->table)));
+    if (selected != nullptr) {
+        selected->setChecked(true);
+        w_.navigator->SetMaximum(RecordNavigator::ClampCount(state_.Count(channel->table)));
+    }
     WriteCounter();
-    Plot(k);
+    if (channel != nullptr)
+        Plot(k);
 }
 
 void ValuePanel::RefreshAfterDecode() {

@@ -141,6 +141,18 @@ private slots:
         QCOMPARE(w.Highlighted(), QList<int>{3});
     }
 
+    void channelOutsideTheMapOnlyClears() {
+        Window w;
+        w.Type({S1Line(1), S1Line(2)});
+        const QString caption = w.ChartCaption();
+        w.form->Panel().SelectChannel(17);
+        QVERIFY(w.Highlighted().isEmpty());
+        QVERIFY(w.Selected().isEmpty());
+        QCOMPARE(w.Box(5)->palette().color(QPalette::Base), QColor(255, 255, 255));
+        QCOMPARE(w.Counter(), QString("#1 / 2"));
+        QCOMPARE(w.ChartCaption(), caption);
+    }
+
     void chartCaption_data() {
         QTest::addColumn<QString>("callSign");
         QTest::addColumn<int>("channel");
