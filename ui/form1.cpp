@@ -10,6 +10,8 @@
 
 #include "kestivo/channel_map.h"
 #include "kestivo/decoder.h"
+#include "kestivo/screenshot_export.h"
+#include "kestivo/settings_file.h"
 #include "kestivo/ui/art.h"
 #include "kestivo/ui/info_window.h"
 
@@ -223,20 +225,41 @@ void Form1::SetChannelCaptions() {
     }
 }
 
-// Settings file: applied here when the window loads.
-void Form1::ReadSettingsStep() {}
+// Settings file, applied when the window loads: conf.ini beside the
+// executable gives ImagePath and may hide Command1.
+void Form1::ReadSettingsStep() {
+    QString imagePath;
+    settings::ApplySettings(settings::ReadSettingsFile(settings::SettingsFilePath()), imagePath,
+                            command1_);
+    Screenshot().SetImagePath(imagePath);
+}
 
 // Capture surface for the screenshot: set up here when the window loads.
-void Form1::PrepareCapture() {}
+void Form1::PrepareCapture() {
+    Screenshot().PrepareCapture();
+}
 
 // Click of Command1: the screenshot.
-void Form1::SaveScreenshot() {}
+void Form1::SaveScreenshot() {
+    Screenshot().SaveScreenshot();
+}
 
 // Resize of the window: the capture surface follows the client area.
-void Form1::OnClientResized() {}
+void Form1::OnClientResized() {
+    Screenshot().FollowClientArea();
+}
+
+screenshot::ScreenshotExport& Form1::Screenshot() {
+    if (screenshot_ == nullptr)
+        screenshot_ =
+            new screenshot::ScreenshotExport({client_, command1_, text7_, picture2_}, this);
+    return *screenshot_;
+}
 
 // The Info command: opens the Info window.
-void Form1::ShowInfo() { ShowInfoWindow(); }
+void Form1::ShowInfo() {
+    ShowInfoWindow();
+}
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);

@@ -16,6 +16,10 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 
+namespace kestivo::screenshot {
+class ScreenshotExport;
+} // namespace kestivo::screenshot
+
 namespace kestivo::ui {
 
 class ChartControl;
@@ -54,6 +58,8 @@ private:
     void SaveScreenshot(); // click of Command1
     void OnClientResized();
     void ShowInfo(); // the Info command on the menu bar
+    // The screenshot's capture and converter; made on first use.
+    screenshot::ScreenshotExport& Screenshot();
 
     void OnInputChanged();
 
@@ -72,6 +78,7 @@ private:
     QLabel* picture2_ = nullptr;
     RecordNavigator* navigator_ = nullptr;
     ValuePanel* panel_ = nullptr;
+    screenshot::ScreenshotExport* screenshot_ = nullptr; // holds ImagePath
 };
 
 } // namespace kestivo::ui
