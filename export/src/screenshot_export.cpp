@@ -51,6 +51,8 @@ ScreenshotExport::~ScreenshotExport() {
         disconnect(converter_, nullptr, this, nullptr);
         converter_->waitForFinished(kCloseWaitMs);
     }
+    if (waiting_.empty())
+        return;
     const QString program = locate_ ? locate_() : QString();
     for (const Shot& shot : waiting_) {
         if (SaveBitmap(shot.image, shot.bitmapName) && !program.isEmpty())
