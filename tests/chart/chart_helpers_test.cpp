@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,19 +100,71 @@ TEST(AxisLabelStep, SmallestStepOfTheSeriesThatKeepsLabelsWithinTheLimit) {
     }
 }
 
-TEST(ValueAxisRange, CoversTheDataWithRoom) {
-    const auto [low, high] = ValueAxisRange(-2.0, 8.0);
-    EXPECT_LT(low, -2.0);
-    EXPECT_GT(high, 8.0);
-    EXPECT_LT(high - low, 12.0);
+struct RowEndCase {
+    int rows;
+    int end;
+};
+
+class RowAxisEndTable : public ::testing::TestWithParam<RowEndCase> {};
+
+TEST_P(RowAxisEndTable, RoundsUpToAWholeStep) {
+    EXPECT_EQ(RowAxisEnd(GetParam().rows), GetParam().end);
 }
 
-TEST(ValueAxisRange, SingleValueGetsASpanAroundIt) {
-    for (const double v : {0.0, 4.98, -3.0, 2959.28, -40000.0}) {
-        const auto [low, high] = ValueAxisRange(v, v);
-        EXPECT_LT(low, v) << v;
-        EXPECT_GT(high, v) << v;
+INSTANTIATE_TEST_SUITE_P(Rows, RowAxisEndTable,
+                         ::testing::Values(RowEndCase{0, 0}, RowEndCase{1, 1}, RowEndCase{12, 12},
+                                           RowEndCase{13, 14}, RowEndCase{39, 40},
+                                           RowEndCase{40, 40}, RowEndCase{41, 45},
+                                           RowEndCase{150, 160}, RowEndCase{32767, 35000}));
+
+struct SpanCase {
+    double low;
+    double high;
+    ValueAxisSpan span;
+};
+
+class ValueAxisRangeTable : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(ValueAxisRangeTable, WholeStepsAroundTheData) {
+    const ValueAxisSpan got = ValueAxisRange(GetParam().low, GetParam().high);
+    const ValueAxisSpan& want = GetParam().span;
+    EXPECT_DOUBLE_EQ(got.low, want.low);
+    EXPECT_DOUBLE_EQ(got.high, want.high);
+    EXPECT_EQ(got.ticks, want.ticks);
+    EXPECT_EQ(got.decimals, want.decimals);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Data, ValueAxisRangeTable,
+    ::testing::Values(SpanCase{3.0, 4.37, {2.5, 4.5, 5, 1}},
+                      // A single value, also 0 (every field of an empty channel).
+                      SpanCase{0, 0, {-1, 1, 5, 1}}, SpanCase{2959.28, 2959.28, {2600, 3400, 5, 0}},
+                      SpanCase{-2, 8, {-5, 10, 4, 0}}, SpanCase{0.02, 0.05, {0.01, 0.06, 6, 2}},
+                      // Data from zero up keep zero as the axis start.
+                      SpanCase{0, 4095, {0, 5000, 6, 0}}, SpanCase{-40, -1, {-50, 0, 6, 0}}));
+
+TEST(ValueAxisRange, HoldsEveryPointInsideAndStaysForSmallChanges) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / (1u << 24);
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const double scale = std::pow(10.0, static_cast<int>(next() * 10) - 4);
+        double low = (next() - 0.5) * scale;
+        double high = low + next() * scale;
+        const ValueAxisSpan span = ValueAxisRange(low, high);
+        ASSERT_LT(span.low, low) << low << ' ' << high;
+        ASSERT_GT(span.high, high) << low << ' ' << high;
+        ASSERT_GE(span.ticks, 3) << low << ' ' << high;
+        ASSERT_LE(span.ticks, 11) << low << ' ' << high;
+        // The data fill a good part of the axis when they have a spread.
+        if (high > low) {
+            ASSERT_GT((high - low) / (span.high - span.low), 0.2) << low << ' ' << high;
+        }
     }
+    // A digit more of the value being typed keeps the axis.
+    EXPECT_EQ(ValueAxisRange(3.0, 4.37), ValueAxisRange(3.0, 4.38));
 }
 
 } // namespace

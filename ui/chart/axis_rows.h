@@ -3,8 +3,6 @@
 // checked on its own.
 #pragma once
 
-#include <utility>
-
 namespace kestivo::ui {
 
 // At most this many labels besides row 1 stand on the row axis.
@@ -15,9 +13,25 @@ inline constexpr int kMaxRowAxisLabels = 12;
 // kMaxRowAxisLabels. Row 1 and every multiple of the step are labelled.
 int AxisLabelStep(int rows);
 
-// The span of the value axis for data between low and high (before Qt's
-// rounding to nice numbers): a little room around the data, and a span of
-// its own around a single value.
-std::pair<double, double> ValueAxisRange(double low, double high);
+// Where the row axis ends: the row count rounded up to a whole step, so that
+// a line more or less mostly keeps the axis as it is.
+int RowAxisEnd(int rows);
+
+// The value axis: from low to high with ticks marks in all, labelled with
+// decimals digits after the separator (enough to tell the ticks apart).
+struct ValueAxisSpan {
+    double low = 0;
+    double high = 1;
+    int ticks = 2;
+    int decimals = 0;
+    bool operator==(const ValueAxisSpan&) const = default;
+};
+
+// The span of the value axis for data between low and high: a little room
+// around the data (and a span of its own around a single value), not across
+// zero for data on one side of it, widened to whole steps of 1, 2 or 5 times
+// a power of ten, about six ticks. Small changes of the data mostly keep the
+// same span, so the axis need not be laid out again.
+ValueAxisSpan ValueAxisRange(double low, double high);
 
 } // namespace kestivo::ui

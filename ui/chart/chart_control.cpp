@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
+#include <QImage>
 #include <QLineSeries>
 #include <QList>
 #include <QPainter>
@@ -42,10 +43,11 @@ struct ChartControl::Impl {
     QString separator = QStringLiteral(".");
 
     // What the Qt Charts objects show now, to skip a rebuild that changes nothing.
-    int shownRows = -1;
+    bool shownAxes = false;
+    int shownRowEnd = -1;
     QList<QPointF> shownPoints;
     std::vector<AxisLabel> shownLabels;
-    std::pair<double, double> shownRange{0, 0};
+    ValueAxisSpan shownSpan;
 
     QChartView* view = nullptr;
     QChart* chart = nullptr;
@@ -68,6 +70,26 @@ struct ChartControl::Impl {
     void Update();
 };
 
+namespace {
+
+// A smooth round point marker, drawn once. The chart itself is drawn without
+// antialiasing, which costs most of a redraw; the markers keep their round
+// look as a ready image.
+QImage RoundMarker(const QColor& color, int size) {
+    QImage dot(size, size, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    return dot;
+}
+
+constexpr int kMarkerSize = 8;
+
+} // namespace
+
 void ChartControl::Impl::Build(QWidget* owner) {
     chart = new QChart;
     chart->legend()->hide();
@@ -77,12 +99,18 @@ void ChartControl::Impl::Build(QWidget* owner) {
 
     series = new QLineSeries(chart);
     series->setPointsVisible(true);
-    series->setMarkerSize(6);
     chart->addSeries(series);
+    // The series has the theme's colour once it is in the chart.
+    series->setLightMarker(RoundMarker(series->color(), kMarkerSize));
+    series->setMarkerSize(kMarkerSize);
 
     rowAxis = new QCategoryAxis(chart);
     rowAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // Only the value axis draws grid lines: fewer long lines to draw.
+    rowAxis->setGridLineVisible(false);
     valueAxis = new QValueAxis(chart);
+    valueAxis->setRange(shownSpan.low, shownSpan.high);
+    valueAxis->setTickCount(shownSpan.ticks);
     chart->addAxis(rowAxis, Qt::AlignBottom);
     chart->addAxis(valueAxis, Qt::AlignLeft);
     series->attachAxis(rowAxis);
@@ -92,7 +120,7 @@ void ChartControl::Impl::Build(QWidget* owner) {
     valueAxis->setVisible(false);
 
     view = new QChartView(chart, owner);
-    view->setRenderHint(QPainter::Antialiasing);
+    view->setRenderHint(QPainter::Antialiasing, false);
     view->setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -137,12 +165,15 @@ void ChartControl::Impl::Update() {
     }
 
     const bool showAxes = rows > 0;
-    if (rows != shownRows) {
+    if (showAxes != shownAxes) {
         rowAxis->setVisible(showAxes);
         valueAxis->setVisible(showAxes);
-        if (showAxes)
-            rowAxis->setRange(0.5, rows + 0.5);
-        shownRows = rows;
+        shownAxes = showAxes;
+    }
+    const int rowEnd = RowAxisEnd(rows);
+    if (showAxes && rowEnd != shownRowEnd) {
+        rowAxis->setRange(0.5, rowEnd + 0.5);
+        shownRowEnd = rowEnd;
     }
     if (labels != shownLabels) {
         for (const QString& old : rowAxis->categoriesLabels())
@@ -160,11 +191,12 @@ void ChartControl::Impl::Update() {
         series->replace(points);
         shownPoints = std::move(points);
     }
-    const std::pair<double, double> range = ValueAxisRange(low, high);
-    if (range != shownRange) {
-        valueAxis->setRange(range.first, range.second);
-        valueAxis->applyNiceNumbers();
-        shownRange = range;
+    const ValueAxisSpan span = ValueAxisRange(low, high);
+    if (span != shownSpan) {
+        valueAxis->setRange(span.low, span.high);
+        valueAxis->setTickCount(span.ticks);
+        valueAxis->setLabelFormat(QStringLiteral("%.%1f").arg(span.decimals));
+        shownSpan = span;
     }
 }
 
