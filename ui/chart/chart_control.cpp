@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineSeries>
 #include <QList>
+#include <QLocale>
 #include <QPainter>
 #include <QPointF>
 #include <QTimer>
@@ -96,6 +97,11 @@ void ChartControl::Impl::Build(QWidget* owner) {
     chart->setTitle(QString());
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));
+    // Axis numbers in the user's regional form, like the value panel.
+    QLocale numbers;
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    chart->setLocale(numbers);
+    chart->setLocalizeNumbers(true);
 
     series = new QLineSeries(chart);
     series->setPointsVisible(true);
