@@ -35,38 +35,32 @@ e2e_cleanup() {
     fi
 }
 
-# Starts Xvfb (1024x768, 24 bit) on the first free display from :90 up.
+# Starts Xvfb (1024x768, 24 bit) on a free display. Xvfb picks the display
+# itself (-displayfd), so parallel test runs never share one.
 e2e_start_xvfb() {
-    local d
-    for d in $(seq 90 140); do
-        if [ -e "/tmp/.X${d}-lock" ] || [ -e "/tmp/.X11-unix/X${d}" ]; then
-            continue
+    local numfile i d
+    numfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+    E2E_XVFB_PID=$!
+    trap e2e_cleanup EXIT
+    for i in $(seq 1 200); do
+        d=$(head -n 1 "$numfile" 2>/dev/null)
+        if [ -n "$d" ] && xdpyinfo -display ":$d" >/dev/null 2>&1; then
+            rm -f "$numfile"
+            export DISPLAY=":$d"
+            return 0
         fi
-        Xvfb ":$d" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-        E2E_XVFB_PID=$!
-        trap e2e_cleanup EXIT
-        local i
-        for i in $(seq 1 100); do
-            if xdpyinfo -display ":$d" >/dev/null 2>&1; then
-                export DISPLAY=":$d"
-                return 0
-            fi
-            if ! kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
-                break # lost a race for this display; try the next one
-            fi
-            sleep 0.05
-        done
-        kill "$E2E_XVFB_PID" 2>/dev/null || true
-        wait "$E2E_XVFB_PID" 2>/dev/null || true
-        E2E_XVFB_PID=
+        kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+        sleep 0.05
     done
+    rm -f "$numfile"
     e2e_fail "no X display could be started"
 }
 
 # Starts a program on the display in the background; its pid is appended to
 # E2E_PIDS and kept in E2E_LAST_PID.
 e2e_launch() {
-    "$@" >/dev/null 2>&1 &
+    "$@" >/dev/null 2>>"${E2E_LOG:-/dev/null}" &
     E2E_LAST_PID=$!
     E2E_PIDS+=("$E2E_LAST_PID")
 }
