@@ -372,6 +372,8 @@ void ScreenshotExportTest::reportsABitmapThatCannotBeSaved_data() {
     QTest::newRow("missing folder") << "missing/folder/";
     QTest::newRow("read-only folder") << "locked/";
     QTest::newRow("folder in the name's place") << "taken";
+    // Read-only even for root, so this case also runs where "locked/" cannot.
+    QTest::newRow("read-only file system") << "/proc/kestivo-";
 }
 
 void ScreenshotExportTest::reportsABitmapThatCannotBeSaved() {
