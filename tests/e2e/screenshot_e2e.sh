@@ -5,9 +5,18 @@
 # on the PATH) leaves a 660 x 428 PNG of at most 256 colours with transparent
 # pixels there, and deletes the bitmap.
 # Usage: screenshot_e2e.sh PATH/TO/kestivo PATH/TO/kestivo-convert
+#        screenshot_e2e.sh --in-place PATH/TO/kestivo
+# --in-place runs the program where it lies (an installed one, whose
+# converter must be beside it) and removes the conf.ini it writes there.
 set -euo pipefail
-kestivo=$1
-converter=$2
+in_place=
+if [ "$1" = --in-place ]; then
+    in_place=$(cd "$(dirname "$2")" && pwd)
+    kestivo=$in_place/kestivo
+else
+    kestivo=$1
+    converter=$2
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 source "$here/lib.sh"
@@ -20,14 +29,22 @@ trap 'e2e_cleanup; rm -rf "$work"' EXIT
 
 # The program and its converter in a folder of their own, with the settings
 # file beside them; the build tree stays untouched.
-mkdir -p "$work/app" "$work/nobin" "$work/My Shots"
-cp "$kestivo" "$work/app/kestivo"
-cp "$converter" "$work/app/kestivo-convert"
+mkdir -p "$work/nobin" "$work/My Shots"
+if [ -n "$in_place" ]; then
+    app=$in_place
+    [ ! -e "$app/conf.ini" ] || e2e_fail "$app already holds a conf.ini"
+    trap 'e2e_cleanup; rm -f "$app/conf.ini"; rm -rf "$work"' EXIT
+else
+    app=$work/app
+    mkdir -p "$app"
+    cp "$kestivo" "$app/kestivo"
+    cp "$converter" "$app/kestivo-convert"
+fi
 printf '# screenshots\r\nimage_path = %s/My Shots/\r\nScreenshot = Yes\r\n' "$work" \
-    >"$work/app/conf.ini"
+    >"$app/conf.ini"
 
 cd "$work"
-e2e_launch env PATH="$work/nobin" "$work/app/kestivo"
+e2e_launch env PATH="$work/nobin" "$app/kestivo"
 wid=$(e2e_wait_window "Kestivo (Pelmar)")
 
 read -r win_h < <(xdotool getwindowgeometry --shell "$wid" | awk -F= '/^HEIGHT/{print $2}')
@@ -58,7 +75,7 @@ colours=$(identify -format '%k' "$png")
 # The button-face grey of the window's background is transparent.
 min_alpha=$(convert "$png" -alpha extract -format '%[fx:minima]' info:)
 [ "$min_alpha" = "0" ] || e2e_fail "no transparent pixel in the PNG"
-[ -z "$(ls -A "$work/app" | grep -v -x -e kestivo -e kestivo-convert -e conf.ini)" ] ||
-    e2e_fail "files beside the program: $(ls -A "$work/app")"
+[ -n "$in_place" ] || [ -z "$(ls -A "$app" | grep -v -x -e kestivo -e kestivo-convert -e conf.ini)" ] ||
+    e2e_fail "files beside the program: $(ls -A "$app")"
 [ -z "${KESTIVO_E2E_KEEP:-}" ] || cp "$png" "$KESTIVO_E2E_KEEP"
 echo "PASS: screenshot button saves a converted PNG where conf.ini says"
