@@ -29,6 +29,20 @@ QString Pass(int lines) {
     return text;
 }
 
+// About ten megabytes of random bytes read as UTF-8 (invalid sequences
+// become replacement characters), as if a binary file had been pasted.
+QString RandomPaste() {
+    QByteArray bytes(10 * 1024 * 1024, Qt::Uninitialized);
+    quint32 x = 2463534242u; // fixed seed: the same text on every run
+    for (char& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<char>(x >> 24);
+    }
+    return QString::fromUtf8(bytes);
+}
+
 } // namespace
 
 class UiBench : public QObject {
@@ -37,9 +51,11 @@ private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
     void keystroke_data() {
-        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lines"); // 0: ten megabytes of random bytes
         QTest::newRow("40 lines") << 40;
         QTest::newRow("32767 lines") << 32767;
+        QTest::newRow("1000000 lines") << 1000000;
+        QTest::newRow("10 MB random bytes") << 0;
     }
     void keystroke() {
         QFETCH(int, lines);
@@ -49,7 +65,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* input = form.findChild<QPlainTextEdit*>(QStringLiteral("Text8"));
         auto* chart = form.findChild<ChartControl*>(QStringLiteral("MSChart1"));
-        input->setPlainText(Pass(lines));
+        input->setPlainText(lines > 0 ? Pass(lines) : RandomPaste());
         input->moveCursor(QTextCursor::End);
         input->setFocus();
         QCoreApplication::processEvents();
@@ -63,7 +79,8 @@ private slots:
             QCoreApplication::processEvents();
             chart->repaint();
         }
-        QVERIFY(state.S1Count > 0);
+        if (lines > 0)
+            QVERIFY(state.S1Count > 0);
     }
 };
 
