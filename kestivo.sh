@@ -27,3 +27,5 @@ fi
 
 ctest --test-dir "$build" --output-on-failure --parallel 2
 scripts/run-fuzz.sh
+scripts/run-sanitized-tests.sh
+scripts/run-valgrind.sh "$build"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the whole project a second time with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the complete test suite in it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-asan
+flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" \
+  -DKESTIVO_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$build" --parallel
+
+# Leaks inside the system's font and graphics libraries are not ours.
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$build" --output-on-failure --parallel 2
