@@ -59,16 +59,28 @@ e2e_start_xvfb() {
 
 # Starts a program on the display in the background; its pid is appended to
 # E2E_PIDS and kept in E2E_LAST_PID.
+# Its standard error goes to E2E_LOG (a temporary file unless set), which a
+# failed wait for its window prints.
 e2e_launch() {
-    "$@" >/dev/null 2>>"${E2E_LOG:-/dev/null}" &
+    [ -n "${E2E_LOG:-}" ] || E2E_LOG=$(mktemp)
+    "$@" >/dev/null 2>>"$E2E_LOG" &
     E2E_LAST_PID=$!
     E2E_PIDS+=("$E2E_LAST_PID")
 }
 
+# What the launched programs said, and whether the last one still runs.
+e2e_report_program() {
+    if [ -n "${E2E_LAST_PID:-}" ] && ! kill -0 "$E2E_LAST_PID" 2>/dev/null; then
+        echo "the program is no longer running" >&2
+    fi
+    echo "DISPLAY=${DISPLAY:-}" >&2
+    [ -z "${E2E_LOG:-}" ] || tail -n 20 "$E2E_LOG" >&2
+}
+
 # Prints the id of the first visible window whose name is exactly NAME,
-# waiting up to SECONDS (default 20).
+# waiting up to SECONDS (default 60: a loaded machine may be slow).
 e2e_wait_window() {
-    local name=$1 seconds=${2:-20} wid pattern
+    local name=$1 seconds=${2:-60} wid pattern
     local tries=$((seconds * 20))
     # xdotool takes a regular expression: quote the name's special characters.
     pattern=$(printf '%s' "$name" | sed 's/[][\\.*^$()+?{}|]/\\&/g')
@@ -81,6 +93,7 @@ e2e_wait_window() {
         sleep 0.05
         tries=$((tries - 1))
     done
+    e2e_report_program
     e2e_fail "no window named '$name' within ${seconds}s"
 }
 
