@@ -40,7 +40,9 @@ e2e_cleanup() {
 e2e_start_xvfb() {
     local numfile i d
     numfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+    # -noreset: without it the server resets whenever its last client leaves
+    # (the readiness probe below), refusing connections for a moment.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
     E2E_XVFB_PID=$!
     trap e2e_cleanup EXIT
     for i in $(seq 1 200); do
