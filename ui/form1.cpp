@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <algorithm>
 
 namespace kestivo::ui {
@@ -92,6 +94,13 @@ void Form1::BuildControls() {
     SetColors(*text8_, kInputBackground, kMenuText);
     frame2_ = new QGroupBox(QStringLiteral("Telemetry"), client_);
     frame1_ = new QGroupBox(client_);
+    // Frames draw their caption on the etched line, as operators know them;
+    // the default style puts it above a filled panel instead.
+    if (QStyle* frameStyle = QStyleFactory::create(QStringLiteral("Windows"))) {
+        frameStyle->setParent(this);
+        frame2_->setStyle(frameStyle);
+        frame1_->setStyle(frameStyle);
+    }
     chart_ = new ChartControl(frame1_);
     command1_ = new QPushButton(QStringLiteral("S"), client_);
     text7_ = MakeBorderlessLine(client_, kStatusText);
