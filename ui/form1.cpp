@@ -124,9 +124,9 @@ void Form1::BuildControls() {
     }
 
     // Names, places and fonts from the layout table.
-    for (const ControlSpec& spec : FormLayout()) {
+    for (const ControlSpec& entry : FormLayout()) {
         const QString name =
-            QString::fromLatin1(spec.name.data(), static_cast<qsizetype>(spec.name.size()));
+            QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
         QWidget* w = nullptr;
         if (name == QLatin1String("Text8"))
             w = text8_;
@@ -157,9 +157,9 @@ void Form1::BuildControls() {
                 w = panel.units[n];
         }
         w->setObjectName(name);
-        w->setGeometry(spec.PixelRect());
-        if (spec.font != ControlFont::None)
-            w->setFont(FontFor(spec.font));
+        w->setGeometry(entry.PixelRect());
+        if (entry.font != ControlFont::None)
+            w->setFont(FontFor(entry.font));
     }
 
     navigator_ = new RecordNavigator(*hscroll1_, this);
@@ -193,12 +193,12 @@ void Form1::BuildMenus() {
 
 void Form1::SetTabOrder() {
     std::vector<std::pair<int, QWidget*>> order;
-    for (const ControlSpec& spec : FormLayout()) {
+    for (const ControlSpec& entry : FormLayout()) {
         const QString name =
-            QString::fromLatin1(spec.name.data(), static_cast<qsizetype>(spec.name.size()));
+            QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
         QWidget* w = client_->findChild<QWidget*>(name);
         if (w != nullptr && (w->focusPolicy() & Qt::TabFocus) != 0)
-            order.emplace_back(spec.tabIndex, w);
+            order.emplace_back(entry.tabIndex, w);
     }
     std::sort(order.begin(), order.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });

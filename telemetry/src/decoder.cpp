@@ -84,9 +84,9 @@ void DecodeLine(TelemetryState& state, const NormalisedPrefix& line) {
     if (record == 0)
         return; // counted (or M6 full) but no record to store into
     TelemetryRecord& target = state.Table(tag).Record(record);
-    for (const FieldSpec& spec : FieldsOf(tag)) {
-        const std::int32_t raw = ReadHexField(line.Field(spec.start, spec.length));
-        target.field[static_cast<std::size_t>(spec.field)] = Scale(spec.scaling, raw);
+    for (const FieldSpec& entry : FieldsOf(tag)) {
+        const std::int32_t raw = ReadHexField(line.Field(entry.start, entry.length));
+        target.field[static_cast<std::size_t>(entry.field)] = Scale(entry.scaling, raw);
     }
 }
 

@@ -76,14 +76,14 @@ void ExpectLine(Expected& expected, std::u16string_view line) {
     if (count > TelemetryTable::kRecordCount)
         return;
     TelemetryRecord& record = expected.records[t][static_cast<std::size_t>(count - 1)];
-    for (const FieldSpec& spec : FieldsOf(tag)) {
-        const auto from = static_cast<std::size_t>(spec.start - 1);
+    for (const FieldSpec& entry : FieldsOf(tag)) {
+        const auto from = static_cast<std::size_t>(entry.start - 1);
         const std::u16string_view field =
             from < normalised.size() ? std::u16string_view(normalised)
-                                           .substr(from, static_cast<std::size_t>(spec.length))
+                                           .substr(from, static_cast<std::size_t>(entry.length))
                                      : std::u16string_view();
-        record.field[static_cast<std::size_t>(spec.field)] =
-            Scale(spec.scaling, ReferenceHex(field));
+        record.field[static_cast<std::size_t>(entry.field)] =
+            Scale(entry.scaling, ReferenceHex(field));
     }
 }
 
@@ -101,12 +101,12 @@ Expected ExpectedState(std::u16string_view text) {
     return expected;
 }
 
-// The spec of each field the tag writes; null for fields it never writes.
+// The entry of each field the tag writes; null for fields it never writes.
 std::array<const FieldSpec*, 4> SpecsOf(Tag tag) {
-    std::array<const FieldSpec*, 4> specs{};
-    for (const FieldSpec& spec : FieldsOf(tag))
-        specs[static_cast<std::size_t>(spec.field)] = &spec;
-    return specs;
+    std::array<const FieldSpec*, 4> entries{};
+    for (const FieldSpec& entry : FieldsOf(tag))
+        entries[static_cast<std::size_t>(entry.field)] = &entry;
+    return entries;
 }
 
 } // namespace
@@ -129,16 +129,16 @@ std::string CheckDecodeInvariants(const TelemetryState& state, std::u16string_vi
             return fault.str();
         }
         const int stored = state.StoredRecords(tag);
-        const std::array<const FieldSpec*, 4> specs = SpecsOf(tag);
+        const std::array<const FieldSpec*, 4> entries = SpecsOf(tag);
         for (int n = 1; n <= TelemetryTable::kRecordCount; ++n) {
             const TelemetryRecord& record = state.Table(tag).Record(n);
             const TelemetryRecord& want = expected.records[t][static_cast<std::size_t>(n - 1)];
             for (std::size_t f = 0; f < 4; ++f) {
                 const double value = record.field[f];
-                const FieldSpec* spec = specs[f];
-                const bool written = spec != nullptr && n <= stored;
+                const FieldSpec* entry = entries[f];
+                const bool written = entry != nullptr && n <= stored;
                 const bool inRange =
-                    !written || (value >= 0 && value <= Scale(spec->scaling, spec->maxRaw));
+                    !written || (value >= 0 && value <= Scale(entry->scaling, entry->maxRaw));
                 if (value == want.field[f] && inRange)
                     continue;
                 std::ostringstream fault;
@@ -146,7 +146,7 @@ std::string CheckDecodeInvariants(const TelemetryState& state, std::u16string_vi
                 if (!written)
                     fault << " but nothing may be written there";
                 else if (!inRange)
-                    fault << ", outside 0 to " << Scale(spec->scaling, spec->maxRaw);
+                    fault << ", outside 0 to " << Scale(entry->scaling, entry->maxRaw);
                 else
                     fault << ", the line gives " << want.field[f];
                 return fault.str();

@@ -254,10 +254,10 @@ void InfoWindowTest::resizeMovesNoControl() {
     else
         window_->showMaximized();
     QTRY_VERIFY(size.isValid() ? window_->size() == size : window_->size() != QSize(651, 300));
-    for (const info::ControlSpec& spec : info::InfoLayout()) {
-        QWidget* control = Control(spec.name.data());
+    for (const info::ControlSpec& entry : info::InfoLayout()) {
+        QWidget* control = Control(entry.name.data());
         QVERIFY(control);
-        QCOMPARE(control->geometry(), spec.PixelRect());
+        QCOMPARE(control->geometry(), entry.PixelRect());
     }
 }
 

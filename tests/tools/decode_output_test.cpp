@@ -201,10 +201,10 @@ protected:
         for (Tag tag : kAllTags) {
             for (int line = 0; line < 100; ++line) {
                 std::string ascii = TagName(tag);
-                for (const FieldSpec& spec : FieldsOf(tag)) {
-                    const int raw = (line * 37 + spec.field * 91) % (spec.maxRaw + 1);
-                    std::string field(static_cast<std::size_t>(spec.length), '0');
-                    for (int i = spec.length - 1, v = raw; i >= 0; --i, v /= 16)
+                for (const FieldSpec& entry : FieldsOf(tag)) {
+                    const int raw = (line * 37 + entry.field * 91) % (entry.maxRaw + 1);
+                    std::string field(static_cast<std::size_t>(entry.length), '0');
+                    for (int i = entry.length - 1, v = raw; i >= 0; --i, v /= 16)
                         field[static_cast<std::size_t>(i)] = digits[v % 16];
                     ascii += field;
                 }

@@ -160,9 +160,9 @@ private slots:
         QWidget* c = w.Get<QWidget>(name);
         QCOMPARE(c->geometry(), pixels);
         QCOMPARE(c->parentWidget()->objectName(), parent);
-        const ControlSpec* spec = FindControl(name.toStdString());
-        QVERIFY(spec != nullptr);
-        QCOMPARE(spec->PixelRect(), pixels);
+        const ControlSpec* entry = FindControl(name.toStdString());
+        QVERIFY(entry != nullptr);
+        QCOMPARE(entry->PixelRect(), pixels);
     }
 
     void layoutTableIsComplete() {

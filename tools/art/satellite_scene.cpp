@@ -110,9 +110,9 @@ public:
         const double diffuse = std::max(0.0, Dot(n, light_));
         const double k = 0.32 + 0.78 * diffuse;
         const Vec3 reflected = n * (2 * Dot(n, light_)) - light_;
-        const double spec = gloss * std::pow(std::max(0.0, Dot(reflected, toViewer_)), 12);
+        const double specular = gloss * std::pow(std::max(0.0, Dot(reflected, toViewer_)), 12);
         auto channel = [&](int c) {
-            return std::clamp(static_cast<int>(c * k + 255 * spec), 0, 255);
+            return std::clamp(static_cast<int>(c * k + 255 * specular), 0, 255);
         };
         return QColor(channel(base.red()), channel(base.green()), channel(base.blue()));
     }

@@ -54,11 +54,11 @@ const ControlSpec* FindInfoControl(std::string_view name) {
     return nullptr;
 }
 
-QFont FontOf(const FontSpec& spec) {
-    QFont font(QString::fromUtf8(spec.family.data(), static_cast<qsizetype>(spec.family.size())));
-    font.setPixelSize(static_cast<int>(std::lround(spec.points * 96.0 / 72.0)));
-    font.setBold(spec.bold);
-    font.setUnderline(spec.underline);
+QFont FontOf(const FontSpec& entry) {
+    QFont font(QString::fromUtf8(entry.family.data(), static_cast<qsizetype>(entry.family.size())));
+    font.setPixelSize(static_cast<int>(std::lround(entry.points * 96.0 / 72.0)));
+    font.setBold(entry.bold);
+    font.setUnderline(entry.underline);
     return font;
 }
 

@@ -20,27 +20,27 @@ QString ToQString(std::string_view s) {
 
 // A label as the layout table describes it. Its text is plain: nothing in
 // it is a link, and it takes no mouse or keyboard interaction.
-QLabel* MakeLabel(const info::ControlSpec& spec, QWidget* parent) {
+QLabel* MakeLabel(const info::ControlSpec& entry, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setOpenExternalLinks(false);
     label->setAutoFillBackground(true);
-    label->setAlignment((spec.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-    label->setWordWrap(spec.wraps);
-    if (spec.font)
-        label->setFont(info::FontOf(*spec.font));
-    if (spec.color) {
+    label->setAlignment((entry.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    label->setWordWrap(entry.wraps);
+    if (entry.font)
+        label->setFont(info::FontOf(*entry.font));
+    if (entry.color) {
         QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, QColor::fromRgb(*spec.color));
+        p.setColor(QPalette::WindowText, QColor::fromRgb(*entry.color));
         label->setPalette(p);
     }
-    label->setText(ToQString(spec.text));
+    label->setText(ToQString(entry.text));
     return label;
 }
 
-QWidget* MakeControl(const info::ControlSpec& spec, QWidget* parent) {
-    switch (spec.kind) {
+QWidget* MakeControl(const info::ControlSpec& entry, QWidget* parent) {
+    switch (entry.kind) {
     case info::ControlKind::Frame: {
         // An etched box without caption; the white window shows through.
         auto* frame = new QFrame(parent);
@@ -56,7 +56,7 @@ QWidget* MakeControl(const info::ControlSpec& spec, QWidget* parent) {
     case info::ControlKind::Label:
         break;
     }
-    return MakeLabel(spec, parent);
+    return MakeLabel(entry, parent);
 }
 
 QPointer<InfoWindow>& OpenInfoWindow() {
@@ -88,13 +88,13 @@ InfoWindow::InfoWindow() : QWidget(nullptr, Qt::Window) {
 }
 
 void InfoWindow::BuildControls() {
-    for (const info::ControlSpec& spec : info::InfoLayout()) {
+    for (const info::ControlSpec& entry : info::InfoLayout()) {
         QWidget* parent = this;
-        if (!spec.parent.empty())
-            parent = findChild<QWidget*>(ToQString(spec.parent));
-        QWidget* control = MakeControl(spec, parent);
-        control->setObjectName(ToQString(spec.name));
-        control->setGeometry(spec.PixelRect());
+        if (!entry.parent.empty())
+            parent = findChild<QWidget*>(ToQString(entry.parent));
+        QWidget* control = MakeControl(entry, parent);
+        control->setObjectName(ToQString(entry.name));
+        control->setGeometry(entry.PixelRect());
     }
     label2_ = findChild<QLabel*>(QStringLiteral("Label2"));
     label11_ = findChild<QLabel*>(QStringLiteral("Label11"));

@@ -57,6 +57,6 @@ std::span<const ControlSpec> InfoLayout();
 const ControlSpec* FindInfoControl(std::string_view name);
 
 // The font as a 96-dpi screen shows it: the size is set in pixels.
-QFont FontOf(const FontSpec& spec);
+QFont FontOf(const FontSpec& entry);
 
 } // namespace kestivo::ui::info
