@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace kestivo::ui {
@@ -108,6 +109,8 @@ void Form1::BuildControls() {
     text2_->setReadOnly(true);
     hscroll1_ = new QScrollBar(Qt::Horizontal, client_);
     hscroll1_->setFocusPolicy(Qt::StrongFocus);
+    // Only the arrows, the track and the thumb move the navigator.
+    hscroll1_->setContextMenuPolicy(Qt::NoContextMenu);
     hscroll1_->setEnabled(false);
     picture2_ = new QLabel(client_);
 
@@ -276,7 +279,9 @@ void Form1::resizeEvent(QResizeEvent* event) {
 }
 
 void Form1::OnInputChanged() {
-    ToCrLfText(text8_->toPlainText(), inputText_);
+    // The raw text keeps every character as typed (toPlainText would turn a
+    // no-break space into a space); its paragraph separators are the breaks.
+    ToCrLfText(text8_->document()->toRawText(), inputText_);
     DecodeTelemetryText(state_, inputText_);
     panel_->RefreshAfterDecode();
 }

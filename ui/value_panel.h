@@ -31,6 +31,8 @@ public:
 
 protected:
     void nextCheckState() override { setChecked(true); }
+    // The whole control reacts to the mouse, not just its indicator and text.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 struct PanelWidgets {

@@ -178,17 +178,17 @@ private slots:
 
     void tabOrderFollowsTabIndex() {
         Window w;
-        // Text2 (1), HScroll1 (3), Text7 (5), Text8 (6), then the channels
-        // from Option1(0) (10) on.
+        // Text2 (1), MSChart1 (2), HScroll1 (3), Text7 (5), Text8 (6), then
+        // the channels from Option1(0) (10) on.
         QStringList chain;
         QWidget* c = w.Get<QWidget>("Text2");
-        while (chain.size() < 6) {
+        while (chain.size() < 7) {
             if ((c->focusPolicy() & Qt::TabFocus) && !c->objectName().isEmpty())
                 chain << c->objectName();
             c = c->nextInFocusChain();
         }
-        QCOMPARE(chain,
-                 (QStringList{"Text2", "HScroll1", "Text7", "Text8", "Option1_0", "Text1_0"}));
+        QCOMPARE(chain, (QStringList{"Text2", "MSChart1", "HScroll1", "Text7", "Text8", "Option1_0",
+                                     "Text1_0"}));
     }
 
     void fonts_data() {
@@ -282,6 +282,16 @@ private slots:
                  QString("RU2VEZ (VEVID-E MOTHER)"));
         QCOMPARE(w.Counter(), QString("#1 / 2"));
         QCOMPARE(w.Box(3)->text(), QString("2.50"));
+    }
+
+    void charactersReachTheDecoderAsTyped() {
+        // Only the space character is dropped; a no-break space stays a
+        // character of its line and shifts the fields behind it.
+        Window w;
+        w.Get<QPlainTextEdit>("Text8")->setPlainText(QString("M2") + QChar(0x00A0) + "1A23F4");
+        QCOMPARE(w.state.M2Count, 1);
+        QCOMPARE(w.state.M2Table.Record(1).field[0], 0.0);
+        QCOMPARE(w.state.M2Table.Record(1).field[1], double(0x23F));
     }
 
     void crLfHandOver_data() {

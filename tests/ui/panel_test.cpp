@@ -139,6 +139,9 @@ private slots:
         w.Click(w.Option(3)); // a second click keeps it selected
         QCOMPARE(w.Selected(), QList<int>{3});
         QCOMPARE(w.Highlighted(), QList<int>{3});
+        // The button's whole width reacts, beyond the end of its caption.
+        QTest::mouseClick(w.Option(4), Qt::LeftButton, {}, QPoint(115, 8));
+        QCOMPARE(w.Selected(), QList<int>{4});
     }
 
     void channelOutsideTheMapOnlyClears() {

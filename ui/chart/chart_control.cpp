@@ -210,6 +210,10 @@ ChartControl::ChartControl(QWidget* parent) : QWidget(parent), impl_(std::make_u
     impl_->Build(this);
     impl_->ApplyFont(font());
     setToolTip(QStringLiteral("graphical value"));
+    // The control takes the focus in its own place of the tab order; the
+    // chart view inside it only draws.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(impl_->view);
     connect(&impl_->flushTimer, &QTimer::timeout, this, &ChartControl::Flush);
 }
 
