@@ -10,8 +10,10 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QTimer>
+
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 
 namespace kestivo::screenshot {
 namespace {
@@ -49,7 +51,15 @@ ScreenshotExport::~ScreenshotExport() {
     // The window's controls may already be gone: only files and processes here.
     if (converter_ != nullptr) {
         disconnect(converter_, nullptr, this, nullptr);
-        converter_->waitForFinished(kCloseWaitMs);
+        if (!converter_->waitForFinished(kCloseWaitMs)) {
+            // Destroying the QProcess would kill the converter; let it finish
+            // its picture after the program has ended instead. The process
+            // object is kept, never destroyed, for the rest of the run.
+            static std::vector<QProcess*> outliving;
+            converter_->setParent(nullptr);
+            outliving.push_back(converter_);
+            converter_ = nullptr;
+        }
     }
     if (waiting_.empty())
         return;
@@ -94,6 +104,10 @@ void ScreenshotExport::CopyClientArea() {
     QWidget* button = controls_.button;
     const bool wasHidden = button->isHidden();
     const bool hadFocus = button->hasFocus();
+    // Without this, hiding the focused button would pass the focus on to the
+    // next control, which would then show up selected in the picture.
+    if (hadFocus)
+        button->clearFocus();
     button->hide();
 
     // Rendered at a device pixel ratio of 1, so the picture has the client

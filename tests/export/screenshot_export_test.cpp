@@ -198,8 +198,18 @@ void ScreenshotExportTest::copiesTheClientAreaPixelForPixel() {
     SetMode(QStringLiteral("fail")); // keeps the bitmap for a look
     auto e = MakeExport(Shots() + QLatin1Char('/'));
     w_->command1->setFocus();
+    // No other control may take the focus while the button is hidden: it
+    // would be drawn focused (its text selected) in the picture.
+    QList<QWidget*> focused;
+    const auto watch =
+        connect(qApp, &QApplication::focusChanged, this, [&](QWidget*, QWidget* now) {
+            if (now != nullptr && now != w_->command1)
+                focused << now;
+        });
     QSignalSpy ended(e.get(), &ScreenshotExport::ConversionEnded);
     QTest::mouseClick(w_->command1, Qt::LeftButton);
+    disconnect(watch);
+    QVERIFY2(focused.isEmpty(), "another control took the focus during the copy");
     QVERIFY(ended.wait(10000));
 
     const QImage saved(Shots() + QStringLiteral("/vevid_e_05032018.bmp"));

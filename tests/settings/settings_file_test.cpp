@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 namespace kestivo::settings {
 namespace {
 
@@ -37,6 +39,19 @@ TEST(SettingsFile, MissingFileOrFolderOfThatNameSetsNothing) {
 
     ASSERT_TRUE(QDir(dir.path()).mkdir("conf.ini"));
     EXPECT_EQ(ReadSettingsFile(dir.filePath("conf.ini")), Settings{});
+}
+
+TEST(SettingsFile, SpecialFilesOfThatNameSetNothingAndDoNotBlock) {
+    QTemporaryDir dir;
+    // A pipe nobody writes to would block an open() for reading forever.
+    const QByteArray fifo = QFile::encodeName(dir.filePath("pipe/conf.ini"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pipe"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    EXPECT_EQ(ReadSettingsFile(QFile::decodeName(fifo)), Settings{});
+    // A link to an endless device would be read until memory runs out.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("zero"));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero/conf.ini")));
+    EXPECT_EQ(ReadSettingsFile(dir.filePath("zero/conf.ini")), Settings{});
 }
 
 TEST(SettingsFile, UnreadableFileSetsNothing) {
