@@ -15,10 +15,8 @@ source "$root/tests/e2e/lib.sh"
     echo "no kestivo at $kestivo; build it first (./kestivo.sh test or cmake --build build)" >&2
     exit 1
 }
-work=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
-e2e_start_xvfb
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
+e2e_begin
+work=$E2E_WORK
 # A copy of its own, so no conf.ini beside the build hides the "S" button.
 cp "$kestivo" "$work/kestivo"
 e2e_launch "$work/kestivo"

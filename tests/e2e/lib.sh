@@ -8,11 +8,15 @@
 #   e2e_screenshot WID FILE   saves the window as a PNG
 #   e2e_pixel FILE X Y        prints "R,G,B" of that pixel
 #   e2e_size FILE             prints "W H" of an image
-#   e2e_cleanup               ends what e2e_start_xvfb and e2e_launch began
-# e2e_start_xvfb installs e2e_cleanup as the EXIT trap.
+#   e2e_begin                 a scratch folder (E2E_WORK) and an X display
+#   e2e_cleanup               ends what the functions above began, removes
+#                             E2E_WORK and every path listed in E2E_REMOVE
+# e2e_begin and e2e_start_xvfb install e2e_cleanup as the EXIT trap.
 
 E2E_PIDS=()
 E2E_XVFB_PID=
+E2E_WORK=
+E2E_REMOVE=()
 
 e2e_fail() {
     echo "FAIL: $*" >&2
@@ -33,6 +37,17 @@ e2e_cleanup() {
         wait "$E2E_XVFB_PID" 2>/dev/null || true
         E2E_XVFB_PID=
     fi
+    [ ${#E2E_REMOVE[@]} -eq 0 ] || rm -rf -- "${E2E_REMOVE[@]}"
+    E2E_REMOVE=()
+    [ -z "$E2E_WORK" ] || rm -rf -- "$E2E_WORK"
+    E2E_WORK=
+}
+
+# Makes the scratch folder E2E_WORK and starts the X server; both go at exit.
+e2e_begin() {
+    E2E_WORK=$(mktemp -d)
+    trap e2e_cleanup EXIT
+    e2e_start_xvfb
 }
 
 # Starts Xvfb (1024x768, 24 bit) on a free display. Xvfb picks the display
@@ -64,7 +79,10 @@ e2e_start_xvfb() {
 # Its standard error goes to E2E_LOG (a temporary file unless set), which a
 # failed wait for its window prints.
 e2e_launch() {
-    [ -n "${E2E_LOG:-}" ] || E2E_LOG=$(mktemp)
+    if [ -z "${E2E_LOG:-}" ]; then
+        E2E_LOG=$(mktemp)
+        E2E_REMOVE+=("$E2E_LOG")
+    fi
     "$@" >/dev/null 2>>"$E2E_LOG" &
     E2E_LAST_PID=$!
     E2E_PIDS+=("$E2E_LAST_PID")

@@ -21,11 +21,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-work=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
-
-e2e_start_xvfb
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
+e2e_begin
+work=$E2E_WORK
 
 # The program and its converter in a folder of their own, with the settings
 # file beside them; the build tree stays untouched.
@@ -33,7 +30,7 @@ mkdir -p "$work/nobin" "$work/My Shots"
 if [ -n "$in_place" ]; then
     app=$in_place
     [ ! -e "$app/conf.ini" ] || e2e_fail "$app already holds a conf.ini"
-    trap 'e2e_cleanup; rm -f "$app/conf.ini"; rm -rf "$work"' EXIT
+    E2E_REMOVE+=("$app/conf.ini")
 else
     app=$work/app
     mkdir -p "$app"

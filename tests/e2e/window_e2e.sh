@@ -9,11 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-work=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
-
-e2e_start_xvfb
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
+e2e_begin
+work=$E2E_WORK
 # A copy beside no settings file, so a conf.ini of another test cannot hide
 # anything here.
 cp "$kestivo" "$work/kestivo"
