@@ -9,10 +9,16 @@ packages=(
   # window, chart and fonts (Qt Charts needs the OpenGL development files)
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libegl-dev
   fonts-liberation
+  # the pass archive: SQLite and PostgreSQL drivers, a PostgreSQL server for
+  # the tests, the sqlite3 shell for the README's example queries
+  libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # end-to-end run of the real window
   xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
+  # the Debian package and its checks
+  dpkg-dev appstream
+  valgrind
   # fuzzing with sanitizers
   clang libclang-rt-14-dev
 )
