@@ -4,6 +4,52 @@
 
 namespace kestivo {
 
+namespace {
+
+// The length of the sequence that `lead` starts, and the range its second
+// byte must lie in (no overlong forms, no surrogates, nothing above
+// U+10FFFF); 0 for a byte that starts no sequence of several bytes.
+struct LeadByte {
+    int length = 0;
+    std::uint8_t lo = 0x80, hi = 0xBF;
+};
+
+LeadByte ReadLead(std::uint8_t b) {
+    if (b >= 0xC2 && b <= 0xDF)
+        return {2};
+    if (b >= 0xE0 && b <= 0xEF)
+        return {3, std::uint8_t(b == 0xE0 ? 0xA0 : 0x80), std::uint8_t(b == 0xED ? 0x9F : 0xBF)};
+    if (b >= 0xF0 && b <= 0xF4)
+        return {4, std::uint8_t(b == 0xF0 ? 0x90 : 0x80), std::uint8_t(b == 0xF4 ? 0x8F : 0xBF)};
+    return {};
+}
+
+// Where the unfinished sequence at the end of `in` starts: the start of a
+// valid sequence that lacks only bytes still to come. in.size() when the
+// text ends with no such sequence.
+std::size_t UnfinishedTail(std::string_view in) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(in[i]); };
+    for (std::size_t back = 1; back <= 3 && back <= in.size(); ++back) {
+        const std::size_t start = in.size() - back;
+        const std::uint8_t b = byte(start);
+        if (b >= 0x80 && b <= 0xBF)
+            continue; // a continuation byte: its lead lies further back
+        const LeadByte lead = ReadLead(b);
+        if (lead.length <= static_cast<int>(back))
+            return in.size(); // complete, or no lead at all
+        for (std::size_t i = start + 1; i < in.size(); ++i) {
+            const std::uint8_t lo = i == start + 1 ? lead.lo : 0x80;
+            const std::uint8_t hi = i == start + 1 ? lead.hi : 0xBF;
+            if (byte(i) < lo || byte(i) > hi)
+                return in.size(); // already invalid: nothing to wait for
+        }
+        return start;
+    }
+    return in.size();
+}
+
+} // namespace
+
 std::u16string Utf8ToUtf16(std::string_view in) {
     std::u16string out;
     out.reserve(in.size());
@@ -16,37 +62,20 @@ std::u16string Utf8ToUtf16(std::string_view in) {
             ++i;
             continue;
         }
-        int length = 0;
-        std::uint32_t cp = 0;
-        std::uint8_t lo = 0x80, hi = 0xBF; // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0; // no overlong forms
-            if (b == 0xED)
-                hi = 0x9F; // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            if (b == 0xF4)
-                hi = 0x8F; // nothing above U+10FFFF
-        } else {
+        const LeadByte lead = ReadLead(b);
+        if (lead.length == 0) {
             out.push_back(u'\uFFFD');
             ++i;
             continue;
         }
+        const int length = lead.length;
+        std::uint32_t cp = b & (0x7F >> length);
         // Replace the longest valid start of a sequence with one U+FFFD.
         std::size_t j = i + 1;
         bool ok = true;
         for (int k = 1; k < length; ++k, ++j) {
-            const std::uint8_t min = k == 1 ? lo : 0x80;
-            const std::uint8_t max = k == 1 ? hi : 0xBF;
+            const std::uint8_t min = k == 1 ? lead.lo : 0x80;
+            const std::uint8_t max = k == 1 ? lead.hi : 0xBF;
             if (j >= in.size() || byte(j) < min || byte(j) > max) {
                 ok = false;
                 break;
@@ -68,6 +97,22 @@ std::u16string Utf8ToUtf16(std::string_view in) {
         i = j;
     }
     return out;
+}
+
+void Utf8StreamDecoder::Decode(std::string_view bytes, std::u16string& out) {
+    std::string joined;
+    if (!waiting_.empty()) {
+        joined = waiting_ + std::string(bytes);
+        bytes = joined;
+    }
+    const std::size_t tail = UnfinishedTail(bytes);
+    out += Utf8ToUtf16(bytes.substr(0, tail));
+    waiting_.assign(bytes.substr(tail));
+}
+
+void Utf8StreamDecoder::Finish(std::u16string& out) {
+    out += Utf8ToUtf16(waiting_);
+    waiting_.clear();
 }
 
 std::string Utf16ToUtf8(std::u16string_view in) {
