@@ -16,6 +16,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # end-to-end run of the real window
   xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
+  # live decoding: the real fldigi for its smoke test, run in a network
+  # namespace of its own (ip from iproute2 brings up its loopback)
+  fldigi iproute2
   # the Debian package and its checks
   dpkg-dev appstream
   valgrind
