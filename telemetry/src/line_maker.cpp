@@ -94,11 +94,11 @@ void LineMaker::Take(char16_t c, std::u16string& out) {
             return;
         }
     }
-    if (breakOwed_ && !IsReceivedBreak(c) && !ContinuesSeparatorRun(c)) {
+    if (EndsOwedLine(c)) {
         Emit(c, true, out);
         return;
     }
-    if (!lineStart_ && !breakOwed_ && MayBeginMatch(c)) {
+    if (!lineStart_ && owed_ == Owed::None && MayBeginMatch(c)) {
         held_.push_back(c);
         return;
     }
@@ -115,27 +115,55 @@ void LineMaker::Release(std::u16string& out) {
         Take(held[i], out);
 }
 
+// Whether a line that a separator or a call sign ended gets its break before `c`.
+bool LineMaker::EndsOwedLine(char16_t c) const {
+    switch (owed_) {
+    case Owed::None:
+        return false;
+    case Owed::AfterSeparator:
+        return !IsReceivedBreak(c) && !ContinuesSeparatorRun(c);
+    case Owed::AfterCallSign:
+        return !IsReceivedBreak(c) && c != u' ';
+    }
+    return false;
+}
+
 void LineMaker::Emit(char16_t c, bool breakBefore, std::u16string& out) {
     if (breakBefore && !lineStart_) {
         out.push_back(kBreak);
-        lineStart_ = true;
-        breakOwed_ = false;
-        afterWordChar_ = false;
+        StartLine();
     }
     out.push_back(c);
     if (IsReceivedBreak(c)) {
-        lineStart_ = true;
-        breakOwed_ = false;
-        afterWordChar_ = false;
-        prosignSeen_ = 0;
+        StartLine();
         return;
     }
     if (c != u' ')
         lineStart_ = false;
     afterWordChar_ = IsWordChar(c);
     if (c == u'=' || c == u'+')
-        breakOwed_ = true;
+        owed_ = Owed::AfterSeparator;
     TrackProsign(c);
+    TrackCallSign(c);
+}
+
+void LineMaker::StartLine() {
+    lineStart_ = true;
+    owed_ = Owed::None;
+    afterWordChar_ = false;
+    prosignSeen_ = 0;
+    recent_.clear();
+}
+
+// The decoder reads a call sign only from a line that holds nothing else.
+void LineMaker::TrackCallSign(char16_t c) {
+    recent_.push_back(UpperUnit(c));
+    if (recent_.size() > kCallSigns.front().size())
+        recent_.erase(0, 1);
+    for (auto callSign : kCallSigns) {
+        if (recent_ == callSign)
+            owed_ = Owed::AfterCallSign;
+    }
 }
 
 void LineMaker::TrackProsign(char16_t c) {
@@ -151,7 +179,7 @@ void LineMaker::TrackProsign(char16_t c) {
         prosignSeen_ = 3;
     } else if (prosignSeen_ == 3 && c == u'>') {
         prosignSeen_ = 0;
-        breakOwed_ = true;
+        owed_ = Owed::AfterSeparator;
     } else {
         prosignSeen_ = 0;
     }

@@ -44,11 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
                  u"\nM6 000 012 3 "},
         // Noise prints as lone E and T; it stays where it was received.
         LineCase{"noise_letters", u"E E T RU2VEZ E M2 1A2 3F4 T S1 80 40 C0 FF EE TT",
-                 u"E E T \nRU2VEZ E \nM2 1A2 3F4 T \nS1 80 40 C0 FF EE TT"},
+                 u"E E T \nRU2VEZ \nE \nM2 1A2 3F4 T \nS1 80 40 C0 FF EE TT"},
         LineCase{"lower_case", u"de ru2vez m2 1a2 3f4 s1 80 40 c0 ff da2rov",
                  u"de \nru2vez \nm2 1a2 3f4 \ns1 80 40 c0 ff \nda2rov"},
         LineCase{"mixed_case", u"Ru2VeZ m6 000 012 3 Da2rOv", u"Ru2VeZ \nm6 000 012 3 \nDa2rOv"},
         // Spaces missing inside a group: the tag still starts its word.
+        // A call sign ends its line too: the decoder reads it only alone.
+        LineCase{"call_sign_ends_its_line", u"RU2VEZ E = M2 1A2 de da2rovK RU2VEZ   \r\nS1",
+                 u"RU2VEZ \nE = \nM2 1A2 de \nda2rov\nK \nRU2VEZ   \r\nS1"},
         LineCase{"spaces_missing_in_groups", u"S18040C0FF M21A23F4 S29A218CD2",
                  u"S18040C0FF \nM21A23F4 \nS29A218CD2"},
         // A tag glued to the group before it starts no word and stays there;
@@ -61,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                  u"S 1 80 40 C0 FF \nM2 1A 2 3F4 M 4 003"},
         // Separators and prosigns end their line; spaces behind them stay on it.
         LineCase{"separators", u"M2 1A2 3F4 = S1 80 40 C0 FF + 73 DE RU2VEZ <AR> <SK>",
-                 u"M2 1A2 3F4 = \nS1 80 40 C0 FF + \n73 DE \nRU2VEZ <AR> \n<SK>"},
+                 u"M2 1A2 3F4 = \nS1 80 40 C0 FF + \n73 DE \nRU2VEZ \n<AR> \n<SK>"},
         LineCase{"prosigns_any_case_without_spaces", u"FF<bt>M2 1A2<Ar>K<sK>",
                  u"FF<bt>\nM2 1A2<Ar>\nK<sK>"},
         LineCase{"separator_runs_end_once", u"FF == M4 003 01F = = + M6 000",
@@ -88,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The decoder upper-cases long s to S, so it starts a tag as well.
         LineCase{"long_s", u"K \u017F1 80", u"K \n\u017F1 80"},
         LineCase{"near_call_signs", u"DA2RO RU2VE DDA2ROV RRU2VEZ",
-                 u"DA2RO RU2VE D\nDA2ROV R\nRU2VEZ"},
+                 u"DA2RO RU2VE D\nDA2ROV \nR\nRU2VEZ"},
         // A call sign whose prefix holds the start of another one.
         LineCase{"overlapping_call_signs", u"DA2RU2VEZ", u"DA2\nRU2VEZ"},
         LineCase{"empty", u"", u""},
@@ -189,7 +192,7 @@ TEST(LineMakerStream, HoldsBackOnlyWhatMayStillBecomeATag) {
 // What the line maker makes is what the decoder reads: every group of a pass
 // received as one stream lands in its table.
 TEST(LineMakerStream, DecoderReadsEveryGroupOfAStream) {
-    const std::u16string lines = MakeLines(u"E T DE RU2VEZ M2 1A2 3F4 E S1 80 40 C0 FF = "
+    const std::u16string lines = MakeLines(u"E T DE RU2VEZ E = M2 1A2 3F4 E S1 80 40 C0 FF = "
                                            u"m4 003 01f <BT> S2 9A 21 8C D2 M6 000 012 3 <AR>");
     std::u16string crlf;
     for (char16_t c : lines)

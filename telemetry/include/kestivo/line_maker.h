@@ -14,7 +14,11 @@
 //   whose letter and digit stand apart ("S 1") is not one.
 // - A line break goes before the call signs "RU2VEZ" and "DA2ROV", in any
 //   letter case, wherever they stand, also inside a word: "DERU2VEZ" becomes
-//   "DE" and "RU2VEZ".
+//   "DE" and "RU2VEZ". A call sign also ends its line, since the decoder
+//   reads a call sign only from a line that holds nothing else: the break
+//   goes before the next character after it that is not a space, so noise or
+//   a separator behind it goes to the next line ("RU2VEZ E =" becomes
+//   "RU2VEZ " and "E =").
 // - The separators "=", "+", "<AR>", "<SK>" and "<BT>" (prosigns in any letter
 //   case) end a line: the break goes before the next character after them
 //   that is neither a space nor another "=" or "+". Spaces behind a separator
@@ -56,15 +60,22 @@ public:
     std::u16string_view HeldBack() const { return held_; }
 
 private:
+    // What ended the current line, its break still to come.
+    enum class Owed : std::uint8_t { None, AfterSeparator, AfterCallSign };
+
     void Take(char16_t c, std::u16string& out);
     void Emit(char16_t c, bool breakBefore, std::u16string& out);
     void Release(std::u16string& out);
+    void StartLine();
     void TrackProsign(char16_t c);
+    void TrackCallSign(char16_t c);
     bool MayBeginMatch(char16_t c) const;
+    bool EndsOwedLine(char16_t c) const;
 
     std::u16string held_;
-    bool lineStart_ = true;  // only spaces since the last line break
-    bool breakOwed_ = false; // a separator ended the line
+    std::u16string recent_; // the line's last characters, upper-cased (at most 6)
+    bool lineStart_ = true; // only spaces since the last line break
+    Owed owed_ = Owed::None;
     bool afterWordChar_ = false;
     std::uint8_t prosignSeen_ = 0; // characters of a "<XY>" prosign seen
     char16_t prosignFirst_ = 0;
