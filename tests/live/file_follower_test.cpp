@@ -2,7 +2,6 @@
 
 #include "source_log.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -249,9 +248,3 @@ INSTANTIATE_TEST_SUITE_P(Notifications, FollowFile, ::testing::Bool(),
 
 } // namespace
 } // namespace kestivo::live
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -3,7 +3,6 @@
 #include "fake_fldigi.h"
 #include "source_log.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,14 @@ protected:
     void SetUp() override { ASSERT_TRUE(fldigi_.listening()); }
     void TearDown() override { client_.stop(); }
 
+    // fldigi holds `text` when following starts; it becomes the first pass.
+    void Follow(const QByteArray& text) {
+        fldigi_.setText(text);
+        client_.start();
+        ASSERT_TRUE(log_.waitForText(QString::fromUtf8(text)));
+        ASSERT_EQ(log_.passes, 1);
+    }
+
     QString At() const { return QStringLiteral("127.0.0.1:%1").arg(fldigi_.port()); }
     QString Following() const { return "following fldigi at " + At(); }
     QString NotReachable() const { return "fldigi at " + At() + " not reachable, retrying"; }
@@ -30,10 +37,7 @@ protected:
 };
 
 TEST_F(FollowFldigi, TheReceivedTextIsANewPassAndGrowsAsFldigiReceives) {
-    fldigi_.setText("\nRU2VEZ ");
-    client_.start();
-    ASSERT_TRUE(log_.waitForText("\nRU2VEZ "));
-    EXPECT_EQ(log_.passes, 1);
+    ASSERT_NO_FATAL_FAILURE(Follow("\nRU2VEZ "));
     EXPECT_EQ(client_.status(), Following());
     EXPECT_EQ(client_.state(), TextSource::State::Following);
 
@@ -60,9 +64,7 @@ TEST_F(FollowFldigi, EmptyBufferIsAnEmptyPass) {
 }
 
 TEST_F(FollowFldigi, ShorterTextMeansRestartedOrCleared) {
-    fldigi_.setText("RU2VEZ M2 1A2 3F4 ");
-    client_.start();
-    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
+    ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ M2 1A2 3F4 "));
 
     fldigi_.setText("DA2ROV "); // restarted
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
@@ -76,9 +78,7 @@ TEST_F(FollowFldigi, ShorterTextMeansRestartedOrCleared) {
 }
 
 TEST_F(FollowFldigi, GoesAwayAndComesBack) {
-    fldigi_.setText("RU2VEZ ");
-    client_.start();
-    ASSERT_TRUE(log_.waitForText("RU2VEZ "));
+    ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ "));
 
     fldigi_.goAway();
     ASSERT_TRUE(log_.waitForStatus(NotReachable()));
@@ -97,9 +97,7 @@ TEST_F(FollowFldigi, GoesAwayAndComesBack) {
 // Restarted while away and received more than before: the length alone
 // looks like growth, the bytes before it tell otherwise.
 TEST_F(FollowFldigi, RestartedWhileAwayAndGrownPastTheOldLength) {
-    fldigi_.setText("RU2VEZ M2 1A2 3F4 ");
-    client_.start();
-    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
+    ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ M2 1A2 3F4 "));
     fldigi_.goAway();
     ASSERT_TRUE(log_.waitForStatus(NotReachable()));
     fldigi_.setText("\n=====\nDA2ROV S1 80 40 C0 FF M4 003 01F ");
@@ -126,9 +124,7 @@ TEST_F(FollowFldigi, NotRunningAtStartIsRetriedQuietly) {
 }
 
 TEST_F(FollowFldigi, NoAnswerTimesOut) {
-    fldigi_.setText("RU2VEZ ");
-    client_.start();
-    ASSERT_TRUE(log_.waitForText("RU2VEZ "));
+    ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ "));
     fldigi_.setStalled(true);
     ASSERT_TRUE(log_.waitForStatus(NotReachable()));
     fldigi_.setStalled(false);
@@ -184,9 +180,7 @@ TEST_F(FollowFldigi, LongTextIsReadInParts) {
 }
 
 TEST_F(FollowFldigi, NothingArrivesAfterStop) {
-    fldigi_.setText("RU2VEZ ");
-    client_.start();
-    ASSERT_TRUE(log_.waitForText("RU2VEZ "));
+    ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ "));
     client_.stop();
     EXPECT_EQ(client_.state(), TextSource::State::Stopped);
     const qsizetype events = log_.events.size();
@@ -199,9 +193,3 @@ TEST_F(FollowFldigi, NothingArrivesAfterStop) {
 
 } // namespace
 } // namespace kestivo::live
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -8,7 +8,6 @@
 
 #include "source_log.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -96,9 +95,3 @@ TEST_F(RealFldigi, FollowsItsReceiveTextThroughARestartOfThePane) {
 
 } // namespace
 } // namespace kestivo::live
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
