@@ -74,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"help", {"--help"}, 0, "Usage: kestivo-decode [--csv | --json] [FILE]\n", ""},
         ArgumentCase{
             "short_help_wins_over_later_faults", {"-h", "--bogus", "a", "b"}, 0, "Usage:", ""},
+        ArgumentCase{"version_wins_over_later_faults",
+                     {"--version", "--bogus", "a", "b"},
+                     0,
+                     "kestivo-decode ",
+                     ""},
         ArgumentCase{"unknown_option",
                      {"--xml"},
                      2,

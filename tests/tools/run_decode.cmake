@@ -1,4 +1,5 @@
-# Runs the real kestivo-decode once and checks its exit status and output.
+# Runs a real command-line tool (kestivo-decode, kestivo-convert) once and
+# checks its exit status and output.
 #   cmake -DPROGRAM=<path> [-DARGS=a|b] [-DSTDIN=<file>] -DEXPECT_STATUS=<n>
 #         [-DEXPECT_OUT=<regex>] [-DEXPECT_ERR=<regex>] -P run_decode.cmake
 # ARGS separates arguments with "|". Without EXPECT_ERR standard error must be

@@ -4,6 +4,7 @@
 #include "kestivo/decoder.h"
 #include "kestivo/number_text.h"
 #include "kestivo/utf.h"
+#include "kestivo/version.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -139,6 +140,9 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
             } else if (argument == "--help" || argument == "-h") {
                 result.options.help = true;
                 return result;
+            } else if (argument == "--version") {
+                result.options.version = true;
+                return result;
             } else if (argument == "--csv") {
                 csv = true;
             } else if (argument == "--json") {
@@ -181,9 +185,14 @@ std::string UsageText() {
            "  --csv        tag,record,field0,field1,field2,field3, one row per record\n"
            "  --json       satellite, counts and the records of every table\n"
            "  -h, --help   show this text\n"
+           "  --version    show the version\n"
            "\n"
            "CSV and JSON numbers read back to exactly the decoded values.\n"
            "Exit status: 0 on success, 2 for a usage error or an unreadable FILE.\n";
+}
+
+std::string VersionLine() {
+    return std::string(kProgram) + ' ' + kVersion + '\n';
 }
 
 std::u16string JoinLinesWithCrLf(std::u16string_view text) {
@@ -324,6 +333,10 @@ int Run(std::span<const std::string_view> arguments, std::istream& in, std::ostr
     const Options& options = parsed.options;
     if (options.help) {
         out << UsageText();
+        return 0;
+    }
+    if (options.version) {
+        out << VersionLine();
         return 0;
     }
 

@@ -18,6 +18,7 @@ struct Options {
     OutputForm form = OutputForm::Report;
     std::string file; // empty or "-": standard input
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedArguments {
@@ -30,6 +31,9 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
 // The usage text printed by --help.
 std::string UsageText();
+
+// The line printed by --version: "kestivo-decode VERSION".
+std::string VersionLine();
 
 // Turns every CR LF, lone LF and lone CR into CR LF, so that text saved on any
 // system reaches the decoder the way the window's input box hands it over.
