@@ -7,6 +7,7 @@
 # sample pass as the built one does, and its desktop entry's command opens
 # the window.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR
+# shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
@@ -24,7 +25,9 @@ fail() {
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     fail "cpack failed: $(cat "$work/cpack.log")"
 debs=("$work"/out/kestivo_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one kestivo_*.deb, got: ${debs[*]}"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "expected one kestivo_*.deb, got: ${debs[*]}"
+fi
 deb=${debs[0]}
 field() { dpkg-deb --field "$deb" "$1"; }
 
@@ -40,7 +43,8 @@ program_version=$("$build/tools/decode/kestivo-decode" --version)
 # --- Depends: the libraries the programs link, nothing for building -------
 depends=$(field Depends)
 echo "Depends: $depends"
-mapfile -t names < <(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$')
+# One package name a line: alternatives ("a | b") count each, versions go.
+mapfile -t names < <(tr ',|' '\n' <<<"$depends" | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$')
 has() {
     local n
     for n in "${names[@]}"; do
