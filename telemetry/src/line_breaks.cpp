@@ -1,0 +1,78 @@
+#include "kestivo/line_breaks.h"
+
+namespace kestivo {
+
+namespace {
+
+constexpr char16_t kByteOrderMark = u'\uFEFF';
+
+// CR, LF, U+2028 and U+2029. Most text lies above CR and below U+2028, which
+// the first two comparisons settle.
+constexpr bool IsBreak(char16_t c) {
+    if (c <= u'\r')
+        return c == u'\r' || c == u'\n';
+    return (c | 1) == u'\u2029';
+}
+
+// Collects the lines as the decode pass's input: CR LF after each line.
+class CrLfText final : public LineSink {
+public:
+    explicit CrLfText(std::u16string& out) : out_(out) {}
+    void Text(std::u16string_view piece) override { out_.append(piece); }
+    void LineBreak() override { out_.append(u"\r\n", 2); }
+
+private:
+    std::u16string& out_;
+};
+
+} // namespace
+
+void LineBreakHandOver::Feed(std::u16string_view text, LineSink& sink) {
+    const char16_t* p = text.data();
+    const char16_t* const end = p + text.size();
+    if (p == end)
+        return;
+    if (atStart_) {
+        atStart_ = false;
+        if (*p == kByteOrderMark && ++p == end)
+            return;
+    }
+    if (afterCr_) {
+        afterCr_ = false;
+        if (*p == u'\n' && ++p == end)
+            return; // the LF of a CR LF pair cut between two pieces
+    }
+    const char16_t* run = p; // start of the line content not yet handed over
+    while (p != end) {
+        const char16_t c = *p;
+        if (!IsBreak(c)) {
+            ++p;
+            continue;
+        }
+        if (run != p)
+            sink.Text({run, static_cast<std::size_t>(p - run)});
+        sink.LineBreak();
+        ++p;
+        if (c == u'\r') {
+            if (p == end) {
+                afterCr_ = true;
+                return;
+            }
+            if (*p == u'\n')
+                ++p;
+        }
+        run = p;
+    }
+    if (run != end)
+        sink.Text({run, static_cast<std::size_t>(end - run)});
+}
+
+void HandOverLineBreaks(std::u16string_view text, std::u16string& out) {
+    out.clear();
+    out.reserve(text.size() + text.size() / 8);
+    CrLfText sink(out);
+    LineBreakHandOver handOver;
+    handOver.Feed(text, sink);
+}
+
+} // namespace kestivo
