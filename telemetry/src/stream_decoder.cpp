@@ -77,12 +77,29 @@ LineDecoder::LineDecoder(TelemetryState& state) : state_(state) {
     state_.Reset();
 }
 
-void LineDecoder::Text(std::u16string_view piece) {
+const char16_t* LineDecoder::AddUntilCr(const char16_t* p, const char16_t* const end) {
+    if (p == end)
+        return p;
     started_ = true;
-    // Spaces take no room, so how much of the piece is read depends on it;
-    // the rest of the line is never read.
-    for (std::size_t i = 0; i < piece.size() && !Full(); ++i)
-        Add(piece[i]);
+    int length = length_;
+    while (p != end && length < kKeep) {
+        const char16_t c = *p;
+        if (c == u'\r')
+            break;
+        ++p;
+        // Written in any case, kept unless a space: spaces stand anywhere, and
+        // a branch on them would be mispredicted often.
+        unit_[length] = UpperUnit(c);
+        length += c != u' ' ? 1 : 0;
+    }
+    length_ = length;
+    return p;
+}
+
+void LineDecoder::Text(std::u16string_view piece) {
+    // A piece holds no break, so this stops only when the line is full: the
+    // rest of the line is never read.
+    AddUntilCr(piece.data(), piece.data() + piece.size());
 }
 
 void LineDecoder::LineBreak() {
@@ -113,25 +130,23 @@ void TelemetryStreamDecoder::Feed(std::u16string_view text) {
         }
     }
     while (p != end) {
-        const char16_t c = *p;
-        if (c == u'\r') {
-            if (p + 1 == end) {
-                pendingCr_ = true; // an LF may start the next piece
-                return;
-            }
-            if (p[1] == u'\n') {
-                lines_.LineBreak();
-                p += 2;
-            } else {
-                lines_.Add(c);
-                ++p;
-            }
-        } else if (!lines_.Full()) {
-            lines_.Add(c);
-            ++p;
+        // Normalise the start of the line until it holds all the decoder
+        // needs; the rest of a long line only has to be walked to its end.
+        p = lines_.Full() ? std::find(p, end, u'\r') : lines_.AddUntilCr(p, end);
+        if (p == end)
+            return;
+        if (*p != u'\r')
+            continue; // the line just became full
+        if (p + 1 == end) {
+            pendingCr_ = true; // an LF may start the next piece
+            return;
+        }
+        if (p[1] == u'\n') {
+            lines_.LineBreak();
+            p += 2;
         } else {
-            // The rest of a long line only has to be walked to its end.
-            p = std::find(p, end, u'\r');
+            lines_.Add(u'\r'); // a lone CR is an ordinary character
+            ++p;
         }
     }
 }

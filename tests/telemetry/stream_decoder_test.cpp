@@ -150,8 +150,7 @@ struct HardCuts {
     int insideUtf8Sequence = 0;
 };
 
-void CountUnitCuts(const std::u16string& text, const std::vector<std::size_t>& cuts,
-                   HardCuts& hard) {
+void CountCuts(const std::u16string& text, const std::vector<std::size_t>& cuts, HardCuts& hard) {
     for (std::size_t c : cuts) {
         hard.insideCrLf += text[c - 1] == u'\r' && text[c] == u'\n';
         hard.insideSurrogatePair +=
@@ -159,7 +158,7 @@ void CountUnitCuts(const std::u16string& text, const std::vector<std::size_t>& c
     }
 }
 
-void CountByteCuts(const std::string& bytes, const std::vector<std::size_t>& cuts, HardCuts& hard) {
+void CountCuts(const std::string& bytes, const std::vector<std::size_t>& cuts, HardCuts& hard) {
     for (std::size_t c : cuts) {
         const auto before = static_cast<unsigned char>(bytes[c - 1]);
         const auto at = static_cast<unsigned char>(bytes[c]);
@@ -170,72 +169,79 @@ void CountByteCuts(const std::string& bytes, const std::vector<std::size_t>& cut
 
 constexpr int kTexts = 4000;
 
-// DecodeTelemetryText's own input form: lines end at CR LF only.
-TEST(StreamDecoder, PiecesOfTheDecodersFormGiveTheWholeTextsState) {
-    std::mt19937 random(4242u);
-    auto whole = std::make_unique<TelemetryState>();
-    auto streamed = std::make_unique<TelemetryState>();
+// Decodes kTexts random texts whole and in random pieces, and stops at the
+// first whose states differ. Returns where the cuts fell.
+template <typename Text, typename Make, typename Whole, typename Pieces>
+HardCuts ExpectPiecesDecodeAsWhole(unsigned seed, Make make, Whole whole, Pieces pieces) {
+    std::mt19937 random(seed);
+    auto wholeState = std::make_unique<TelemetryState>();
+    auto piecesState = std::make_unique<TelemetryState>();
     HardCuts hard;
     for (int i = 0; i < kTexts; ++i) {
-        const std::u16string text = RandomText(random);
+        const Text text = make(random);
         const std::vector<std::size_t> cuts = RandomCuts(random, text.size());
-        CountUnitCuts(text, cuts, hard);
-        DecodeTelemetryText(*whole, text);
-        TelemetryStreamDecoder decoder(*streamed);
-        FeedInPieces(std::u16string_view(text), cuts,
-                     [&](std::u16string_view piece) { decoder.Feed(piece); });
-        decoder.Finish();
-        ASSERT_EQ(Difference(*streamed, *whole), "")
+        CountCuts(text, cuts, hard);
+        whole(*wholeState, text);
+        pieces(*piecesState, text, cuts);
+        EXPECT_EQ(Difference(*piecesState, *wholeState), "")
             << "text " << Shown(text) << "\ncuts " << Shown(cuts);
+        if (::testing::Test::HasFailure())
+            break;
     }
+    return hard;
+}
+
+using Cuts = std::vector<std::size_t>;
+
+// DecodeTelemetryText's own input form: lines end at CR LF only.
+TEST(StreamDecoder, PiecesOfTheDecodersFormGiveTheWholeTextsState) {
+    const HardCuts hard = ExpectPiecesDecodeAsWhole<std::u16string>(
+        4242u, RandomText,
+        [](TelemetryState& state, const std::u16string& text) { DecodeTelemetryText(state, text); },
+        [](TelemetryState& state, const std::u16string& text, const Cuts& cuts) {
+            TelemetryStreamDecoder decoder(state);
+            FeedInPieces(std::u16string_view(text), cuts,
+                         [&](std::u16string_view piece) { decoder.Feed(piece); });
+            decoder.Finish();
+        });
     EXPECT_GT(hard.insideCrLf, 100);
     EXPECT_GT(hard.insideSurrogatePair, 100);
 }
 
 // Text from a source, as UTF-16: the line rule, then the decode pass.
 TEST(StreamDecoder, UnitsFromASourceGiveTheStateOfTheHandedOverWholeText) {
-    std::mt19937 random(777u);
-    auto whole = std::make_unique<TelemetryState>();
-    auto streamed = std::make_unique<TelemetryState>();
     std::u16string handedOver;
-    HardCuts hard;
-    for (int i = 0; i < kTexts; ++i) {
-        const std::u16string text = RandomText(random);
-        const std::vector<std::size_t> cuts = RandomCuts(random, text.size());
-        CountUnitCuts(text, cuts, hard);
-        HandOverLineBreaks(text, handedOver);
-        DecodeTelemetryText(*whole, handedOver);
-        SourceTextDecoder decoder(*streamed);
-        FeedInPieces(std::u16string_view(text), cuts,
-                     [&](std::u16string_view piece) { decoder.FeedUtf16(piece); });
-        decoder.Finish();
-        ASSERT_EQ(Difference(*streamed, *whole), "")
-            << "text " << Shown(text) << "\ncuts " << Shown(cuts);
-    }
+    const HardCuts hard = ExpectPiecesDecodeAsWhole<std::u16string>(
+        777u, RandomText,
+        [&](TelemetryState& state, const std::u16string& text) {
+            HandOverLineBreaks(text, handedOver);
+            DecodeTelemetryText(state, handedOver);
+        },
+        [](TelemetryState& state, const std::u16string& text, const Cuts& cuts) {
+            SourceTextDecoder decoder(state);
+            FeedInPieces(std::u16string_view(text), cuts,
+                         [&](std::u16string_view piece) { decoder.FeedUtf16(piece); });
+            decoder.Finish();
+        });
     EXPECT_GT(hard.insideCrLf, 100);
     EXPECT_GT(hard.insideSurrogatePair, 100);
 }
 
 // Text from a source, as UTF-8 bytes, well formed or not.
 TEST(StreamDecoder, BytesFromASourceGiveTheStateOfTheDecodedWholeText) {
-    std::mt19937 random(99u);
-    auto whole = std::make_unique<TelemetryState>();
-    auto streamed = std::make_unique<TelemetryState>();
     std::u16string handedOver;
-    HardCuts hard;
-    for (int i = 0; i < kTexts; ++i) {
-        const std::string bytes = RandomBytes(random);
-        const std::vector<std::size_t> cuts = RandomCuts(random, bytes.size());
-        CountByteCuts(bytes, cuts, hard);
-        HandOverLineBreaks(Utf8ToUtf16(bytes), handedOver);
-        DecodeTelemetryText(*whole, handedOver);
-        SourceTextDecoder decoder(*streamed);
-        FeedInPieces(std::string_view(bytes), cuts,
-                     [&](std::string_view piece) { decoder.FeedUtf8(piece); });
-        decoder.Finish();
-        ASSERT_EQ(Difference(*streamed, *whole), "")
-            << "bytes " << Shown(bytes) << "\ncuts " << Shown(cuts);
-    }
+    const HardCuts hard = ExpectPiecesDecodeAsWhole<std::string>(
+        99u, RandomBytes,
+        [&](TelemetryState& state, const std::string& bytes) {
+            HandOverLineBreaks(Utf8ToUtf16(bytes), handedOver);
+            DecodeTelemetryText(state, handedOver);
+        },
+        [](TelemetryState& state, const std::string& bytes, const Cuts& cuts) {
+            SourceTextDecoder decoder(state);
+            FeedInPieces(std::string_view(bytes), cuts,
+                         [&](std::string_view piece) { decoder.FeedUtf8(piece); });
+            decoder.Finish();
+        });
     EXPECT_GT(hard.insideCrLf, 100);
     EXPECT_GT(hard.insideUtf8Sequence, 100);
 }

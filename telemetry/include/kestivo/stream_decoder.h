@@ -35,12 +35,13 @@ public:
     void Add(char16_t c) {
         started_ = true;
         if (length_ < kKeep) {
-            // Written in any case, kept unless a space: spaces stand anywhere,
-            // and a branch on them would be mispredicted often.
             unit_[length_] = UpperUnit(c);
             length_ += c != u' ' ? 1 : 0;
         }
     }
+    // Adds the characters from `p` on until the line is Full(), a CR comes
+    // (not added) or `end`; returns where it stopped.
+    const char16_t* AddUntilCr(const char16_t* p, const char16_t* end);
     // The current line holds all the decoder reads of it: the rest of the
     // line changes nothing and only has to be walked to its end.
     bool Full() const { return length_ >= kKeep; }
