@@ -1,5 +1,7 @@
 #include "input_text.h"
 
+#include "kestivo/line_breaks.h"
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -8,20 +10,9 @@
 namespace kestivo::ui {
 
 void ToCrLfText(const QString& text, std::u16string& out) {
-    const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
-    const auto size = static_cast<std::size_t>(text.size());
-    out.clear();
-    out.reserve(size + size / 8 + 16);
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t c = src[i];
-        if (c == u'\n' || c == u'\u2028' || c == u'\u2029') {
-            out.append(src + start, i - start);
-            out.append(u"\r\n", 2);
-            start = i + 1;
-        }
-    }
-    out.append(src + start, size - start);
+    HandOverLineBreaks(
+        {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())},
+        out);
 }
 
 InputTextBox::InputTextBox(QWidget* parent) : QPlainTextEdit(parent) {

@@ -307,8 +307,12 @@ private slots:
                                      << "\r\n\r\na\r\n";
         QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b"
                                         << "a\r\nb";
-        QTest::newRow("lone CR stays") << "a\rb"
-                                       << "a\rb";
+        QTest::newRow("lone CR ends a line") << "a\rb"
+                                             << "a\r\nb";
+        QTest::newRow("paragraph separator") << QString("a") + QChar(0x2029) + "b"
+                                             << "a\r\nb";
+        QTest::newRow("byte order mark") << QString(QChar(0xFEFF)) + "a"
+                                         << "a";
     }
     void crLfHandOver() {
         QFETCH(QString, text);
