@@ -1,5 +1,6 @@
 #include "fonts.h"
 
+#include <QStringList>
 #include <cmath>
 
 namespace kestivo::ui {
@@ -32,6 +33,12 @@ QFont FontFor(ControlFont font) {
         break;
     }
     return FontAt96Dpi(sans, 8.25);
+}
+
+QFont CondensedFace(const QFont& font) {
+    QFont condensed = font;
+    condensed.setFamilies(QStringList{QStringLiteral("Liberation Sans Narrow")});
+    return condensed;
 }
 
 } // namespace kestivo::ui
