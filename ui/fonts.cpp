@@ -27,8 +27,13 @@ QFont FontFor(ControlFont font) {
         return FontAt96Dpi(sans, 8.25);
     case ControlFont::SansBold:
         return FontAt96Dpi(sans, 8.25, true);
-    case ControlFont::Mono:
-        return FontAt96Dpi(QStringLiteral("Courier New"), 9);
+    case ControlFont::Mono: {
+        // Latin telemetry text needs no shaping; leaving it out makes laying
+        // out a long line much cheaper and changes no pixel of it.
+        QFont mono = FontAt96Dpi(QStringLiteral("Courier New"), 9);
+        mono.setStyleStrategy(QFont::PreferNoShaping);
+        return mono;
+    }
     case ControlFont::None:
         break;
     }
