@@ -252,8 +252,11 @@ void Form1::PrepareCapture() {
     Screenshot().PrepareCapture();
 }
 
-// Click of Command1: the screenshot.
+// Click of Command1: the screenshot. An edit in the same batch of events may
+// have left the chart to be drawn on the next turn of the event loop; it is
+// brought up to date first, so the picture shows the window as it stands.
 void Form1::SaveScreenshot() {
+    chart_->Flush();
     Screenshot().SaveScreenshot();
 }
 
