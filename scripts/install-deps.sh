@@ -19,8 +19,8 @@ packages=(
   # live decoding: the real fldigi for its smoke test, run in a network
   # namespace of its own (ip from iproute2 brings up its loopback)
   fldigi iproute2
-  # the Debian package and its checks
-  dpkg-dev appstream
+  # the Debian package and its checks (man-db lints the manual pages)
+  dpkg-dev appstream man-db
   valgrind
   # fuzzing with sanitizers
   clang libclang-rt-14-dev

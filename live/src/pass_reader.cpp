@@ -11,15 +11,15 @@ void PassReader::reset() {
 QString PassReader::take(const QByteArray& bytes) {
     position_ += bytes.size();
     tail_ = bytes.size() >= kTailSize ? bytes.right(kTailSize) : (tail_ + bytes).right(kTailSize);
-    std::u16string text;
-    decoder_.Decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                    text);
+    std::u16string text(Utf8StreamDecoder::MaxUnits(static_cast<std::size_t>(bytes.size())), u'\0');
+    text.resize(decoder_.Feed(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), text));
     return toText(text);
 }
 
 QString PassReader::finish() {
-    std::u16string text;
-    decoder_.Finish(text);
+    std::u16string text(1, u'\0');
+    text.resize(decoder_.Finish(text));
     return toText(text);
 }
 
