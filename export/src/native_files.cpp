@@ -17,56 +17,21 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00; // byte b >= 0x80 is kept as U+DC00 + b
 
-// The length of the valid UTF-8 sequence at `i` (2 to 4) and its code point,
-// or 0 when the byte there starts none.
-int Utf8Sequence(QByteArrayView in, qsizetype i, char32_t& codePoint) {
-    const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(in[k]); };
-    const unsigned char b = byte(i);
-    int length = 0;
-    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-        codePoint = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        codePoint = b & 0x0F;
-        lo = b == 0xE0 ? 0xA0 : lo; // no overlong forms
-        hi = b == 0xED ? 0x9F : hi; // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        codePoint = b & 0x07;
-        lo = b == 0xF0 ? 0x90 : lo;
-        hi = b == 0xF4 ? 0x8F : hi; // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (i + length > in.size())
-        return 0;
-    for (int k = 1; k < length; ++k) {
-        const unsigned char c = byte(i + k);
-        if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF))
-            return 0;
-        codePoint = (codePoint << 6) | (c & 0x3F);
-    }
-    return length;
+// The length a UTF-8 sequence starting with `lead` has, if it is one.
+int SequenceLength(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    return lead >= 0xC0 ? 2 : 0;
 }
 
-void AppendUtf8(QByteArray& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.append(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.append(static_cast<char>(0xC0 | (cp >> 6)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.append(static_cast<char>(0xE0 | (cp >> 12)));
-        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.append(static_cast<char>(0xF0 | (cp >> 18)));
-        out.append(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+bool IsEscape(const QString& name, qsizetype i) {
+    const char16_t c = name[i].unicode();
+    return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF &&
+           !(i > 0 && name[i - 1].isHighSurrogate()); // else the second half of a pair
 }
 
 QString SystemError(int error) {
@@ -127,19 +92,20 @@ int CreateBeside(const QByteArray& base, QByteArray& created) {
 } // namespace
 
 QString NameFromBytes(QByteArrayView bytes) {
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
     QString out;
     out.reserve(bytes.size());
     qsizetype i = 0;
     while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        char32_t cp = b;
-        const int length = b < 0x80 ? 1 : Utf8Sequence(bytes, i, cp);
-        if (length == 0) {
-            out.append(QChar(static_cast<char16_t>(kEscapeBase + b)));
-            ++i;
-        } else {
-            out.append(QStringView(QChar::fromUcs4(cp)));
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const qsizetype length = SequenceLength(lead);
+        if (length > 0 && i + length <= bytes.size() && bytes.sliced(i, length).isValidUtf8()) {
+            out.append(QString::fromUtf8(bytes.sliced(i, length)));
             i += length;
+        } else {
+            out.append(QChar(static_cast<char16_t>(kEscapeBase + lead)));
+            ++i;
         }
     }
     return out;
@@ -148,19 +114,15 @@ QString NameFromBytes(QByteArrayView bytes) {
 QByteArray NameToBytes(const QString& name) {
     QByteArray out;
     out.reserve(name.size());
+    qsizetype run = 0; // start of the characters not yet turned into bytes
     for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            AppendUtf8(out, QChar::surrogateToUcs4(c, name[i + 1].unicode()));
-            ++i;
-        } else if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
-            out.append(static_cast<char>(c - kEscapeBase));
-        } else if (QChar::isSurrogate(c)) {
-            AppendUtf8(out, 0xFFFD);
-        } else {
-            AppendUtf8(out, c);
-        }
+        if (!IsEscape(name, i))
+            continue;
+        out.append(QStringView(name).sliced(run, i - run).toUtf8());
+        out.append(static_cast<char>(name[i].unicode() - kEscapeBase));
+        run = i + 1;
     }
+    out.append(QStringView(name).sliced(run).toUtf8());
     return out;
 }
 

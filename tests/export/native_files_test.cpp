@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"Ascii", "/tmp/Sat Shots/x", true},
                       NameCase{"Utf8TwoBytes", "/home/j\xC3\xBCrgen/", true},
                       NameCase{"Utf8FourBytes", "/shots/\xF0\x9F\x93\xB7/", true},
+                      // The second half of this pair lies where escaped bytes go.
+                      NameCase{"PairThenLatin1", "\xF0\x9F\x93\xB7\xFC", false},
                       NameCase{"Latin1", "/home/j\xFCrgen/\xE9t\xE9/", false},
                       NameCase{"SequenceCutShort", "a\xC3", false},
                       NameCase{"Overlong", "/\xE0\x80\xAF/", false},
