@@ -61,7 +61,9 @@ ScreenshotExport::~ScreenshotExport() {
     // The window's controls may already be gone: only files and processes here.
     if (converter_ != nullptr) {
         disconnect(converter_, nullptr, this, nullptr);
-        if (!converter_->waitForFinished(kCloseWaitMs)) {
+        if (converter_->waitForFinished(kCloseWaitMs)) {
+            Judge(converter_->exitStatus() == QProcess::NormalExit && converter_->exitCode() == 0);
+        } else {
             // Let it finish its picture after the program has ended.
             LetRunAfterExit(converter_);
             converter_ = nullptr;
@@ -178,17 +180,22 @@ void ScreenshotExport::OnConverterFinished(bool exitedWell) {
     watchdog_->stop();
     converter_->deleteLater();
     converter_ = nullptr;
+    const bool converted = Judge(exitedWell);
+    busy_ = false;
+    const QString pngName = conversion_.pngName;
+    SetStatus(pngName + QLatin1String(converted ? kConverted : kNotConverted));
+    emit ConversionEnded(pngName, converted);
+    ProcessWaiting();
+}
+
+bool ScreenshotExport::Judge(bool exitedWell) {
     const bool converted = exitedWell && WrittenByConversion(conversion_);
     // A converter that failed after deleting the bitmap must not take the
     // picture with it: it is written again from the copy kept here.
     if (!converted && !files::Stamp(converting_.bitmapName))
         SaveBitmap(converting_.image, converting_.bitmapName);
     converting_ = {};
-    busy_ = false;
-    const QString pngName = conversion_.pngName;
-    SetStatus(pngName + QLatin1String(converted ? kConverted : kNotConverted));
-    emit ConversionEnded(pngName, converted);
-    ProcessWaiting();
+    return converted;
 }
 
 void ScreenshotExport::SetStatus(const QString& text) {

@@ -37,6 +37,7 @@ private slots:
     void onlyAPngOfThisConversionCounts();
     void triesTheOwnConverterWhenNconvertCannotStart_data();
     void triesTheOwnConverterWhenNconvertCannotStart();
+    void closingAfterAFailedConversionKeepsThePicture();
     void bitmapThatCannotBeWrittenWholeIsNotSaved_data();
     void bitmapThatCannotBeWrittenWholeIsNotSaved();
     void folderNameThatIsNotUtf8IsUsedByteForByte();
@@ -169,6 +170,18 @@ void ScreenshotConversionTest::triesTheOwnConverterWhenNconvertCannotStart() {
     QCOMPARE(f_.statusTexts.last(), Png() + QStringLiteral(" converted and saved"));
     QCOMPARE(QImage(Png()).size(), QSize(660, 428));
     QVERIFY(!QFile::exists(Bitmap()));
+}
+
+// The window closes while the converter runs; it fails after deleting the
+// bitmap.
+void ScreenshotConversionTest::closingAfterAFailedConversionKeepsThePicture() {
+    f_.SetMode(QStringLiteral("lies"));
+    auto e = f_.MakeExport(Prefix());
+    e->SaveScreenshot();
+    QVERIFY(e->Busy());
+    e.reset();
+    QCOMPARE(f_.ConverterRuns(), 1);
+    QCOMPARE(QImage(Bitmap()).size(), QSize(665, 545));
 }
 
 // A file size limit stands in for a full disk: it needs no privileges and

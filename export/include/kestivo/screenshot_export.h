@@ -77,6 +77,9 @@ private:
     void ProcessWaiting();
     bool StartConverter(const Shot& shot);
     void OnConverterFinished(bool exitedWell);
+    // Whether the converter that ended converted the picture; if not, the
+    // bitmap is there again.
+    bool Judge(bool exitedWell);
     void SetStatus(const QString& text);
 
     Controls controls_;
