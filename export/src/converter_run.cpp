@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 namespace kestivo::screenshot {
@@ -23,6 +25,15 @@ constexpr qint64 kMaxPngBytes = qint64{256} << 20;
 // list that execv takes; made before the fork, as the child must not
 // allocate.
 struct ExecLine {
+    ExecLine(const QString& program, const QStringList& arguments) {
+        bytes.push_back(files::NameToBytes(program));
+        for (const QString& argument : arguments)
+            bytes.push_back(files::NameToBytes(argument));
+        for (QByteArray& b : bytes)
+            argv.push_back(b.data());
+        argv.push_back(nullptr);
+    }
+
     std::vector<QByteArray> bytes;
     std::vector<char*> argv;
 };
@@ -38,14 +49,7 @@ std::int64_t NowNs() {
 QProcess* StartConverter(const QStringList& programs, const QString& bitmapName, QObject* parent) {
     const QStringList arguments = ConverterArguments(bitmapName);
     for (const QString& program : programs) {
-        auto line = std::make_shared<ExecLine>();
-        line->bytes.push_back(files::NameToBytes(program));
-        for (const QString& argument : arguments)
-            line->bytes.push_back(files::NameToBytes(argument));
-        for (QByteArray& bytes : line->bytes)
-            line->argv.push_back(bytes.data());
-        line->argv.push_back(nullptr);
-
+        const auto line = std::make_shared<const ExecLine>(program, arguments);
         auto* process = new QProcess(parent);
         process->setProgram(program);
         process->setArguments(arguments);
@@ -62,6 +66,25 @@ QProcess* StartConverter(const QStringList& programs, const QString& bitmapName,
         delete process; // the next program is tried: an nconvert that cannot start blocks none
     }
     return nullptr;
+}
+
+bool StartDetachedConverter(const QStringList& programs, const QString& bitmapName) {
+    const QStringList arguments = ConverterArguments(bitmapName);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    bool started = false;
+    for (const QString& program : programs) {
+        const ExecLine line(program, arguments);
+        pid_t pid = 0;
+        // Reports a program that cannot be started, as QProcess does.
+        if (::posix_spawn(&pid, line.argv[0], &actions, nullptr, line.argv.data(), environ) == 0) {
+            started = true;
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
 }
 
 ConversionStart BeforeConversion(const QString& bitmapName, const QSize& pictureSize) {

@@ -36,14 +36,6 @@ bool SaveBitmap(const QImage& image, const QString& name) {
     return image.save(&buffer, "BMP") && files::WriteWholeFile(name, bitmap, nullptr);
 }
 
-// Processes that must outlive their window: destroying a QProcess would kill
-// the converter, so these are kept, never destroyed, for the rest of the run.
-void LetRunAfterExit(QProcess* process) {
-    static std::vector<QProcess*> outliving;
-    process->setParent(nullptr);
-    outliving.push_back(process);
-}
-
 } // namespace
 
 ScreenshotExport::ScreenshotExport(const Controls& controls, QObject* parent)
@@ -64,8 +56,12 @@ ScreenshotExport::~ScreenshotExport() {
         if (converter_->waitForFinished(kCloseWaitMs)) {
             Judge(converter_->exitStatus() == QProcess::NormalExit && converter_->exitCode() == 0);
         } else {
-            // Let it finish its picture after the program has ended.
-            LetRunAfterExit(converter_);
+            // Destroying the QProcess would kill the converter; let it finish
+            // its picture after the program has ended instead. The process
+            // object is kept, never destroyed, for the rest of the run.
+            static std::vector<QProcess*> outliving;
+            converter_->setParent(nullptr);
+            outliving.push_back(converter_);
             converter_ = nullptr;
         }
     }
@@ -73,10 +69,8 @@ ScreenshotExport::~ScreenshotExport() {
         return;
     const QStringList programs = locate_ ? locate_() : QStringList();
     for (const Shot& shot : waiting_) {
-        if (!SaveBitmap(shot.image, shot.bitmapName))
-            continue;
-        if (QProcess* process = screenshot::StartConverter(programs, shot.bitmapName, nullptr))
-            LetRunAfterExit(process);
+        if (SaveBitmap(shot.image, shot.bitmapName))
+            StartDetachedConverter(programs, shot.bitmapName);
     }
 }
 

@@ -30,8 +30,10 @@ QStringList LoudScreenshotOptions() {
     return options;
 }
 
+// Few colours: the conversions that fail only at the write run quickly,
+// also in a sanitizer build.
 QByteArray ScreenshotBitmap() {
-    return Encode(ScreenshotLike(), "BMP");
+    return Encode(ScreenshotLike(false), "BMP");
 }
 
 QByteArray ScreenshotPng() {

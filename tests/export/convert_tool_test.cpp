@@ -92,11 +92,14 @@ TEST_F(ConvertTool, WithoutColourLimitOrDeleteKeepsColoursAndSource) {
 
 // Reduced colours come out alike on every run, byte for byte.
 TEST_F(ConvertTool, SamePictureGivesTheSamePng) {
-    QStringList args = kScreenshotOptions;
-    args.removeAll(QStringLiteral("-D"));
+    QImage gradient(120, 100, QImage::Format_RGB32); // 12,000 colours
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(x * 2, y * 2, (x * y) % 256));
+    ASSERT_TRUE(gradient.save(Bitmap(), "BMP"));
     QByteArray first;
     for (int run = 0; run < 3; ++run) {
-        ASSERT_EQ(Convert(args + QStringList{Bitmap()}).exitCode, 0);
+        ASSERT_EQ(Convert({"-out", "png", "-colors", "256", Bitmap()}).exitCode, 0);
         QFile png(Png());
         ASSERT_TRUE(png.open(QIODevice::ReadOnly));
         const QByteArray bytes = png.readAll();

@@ -38,6 +38,7 @@ private slots:
     void triesTheOwnConverterWhenNconvertCannotStart_data();
     void triesTheOwnConverterWhenNconvertCannotStart();
     void closingAfterAFailedConversionKeepsThePicture();
+    void closingHandsWaitingPicturesPastAnNconvertThatCannotStart();
     void bitmapThatCannotBeWrittenWholeIsNotSaved_data();
     void bitmapThatCannotBeWrittenWholeIsNotSaved();
     void folderNameThatIsNotUtf8IsUsedByteForByte();
@@ -182,6 +183,43 @@ void ScreenshotConversionTest::closingAfterAFailedConversionKeepsThePicture() {
     e.reset();
     QCOMPARE(f_.ConverterRuns(), 1);
     QCOMPARE(QImage(Bitmap()).size(), QSize(665, 545));
+}
+
+// Pictures still waiting when the window closes go to converters left to
+// themselves; an nconvert that cannot start gives way there too.
+void ScreenshotConversionTest::closingHandsWaitingPicturesPastAnNconvertThatCannotStart() {
+    const QString programFolder = f_.Path(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(programFolder));
+    WriteStandIn(QDir(programFolder).filePath(QStringLiteral("kestivo-convert")), f_.Bin());
+    f_.SetMode(QStringLiteral("slow"));
+    auto e = f_.MakeExport(Prefix());
+    e->SetConverterLocator([programFolder] { return FindConverters(programFolder); });
+    QDate day = kDate;
+    e->SetDateSource([&day] { return day; });
+    e->SaveScreenshot(); // nconvert works on the first picture
+    QVERIFY(e->Busy());
+    // Its shell has the script open once it records the run.
+    QTRY_COMPARE_WITH_TIMEOUT(f_.ConvertersRun(), QStringList{"nconvert"}, 5000);
+    {
+        // A new file in its place: the running script keeps reading its own.
+        QFile broken(f_.Path(QStringLiteral("broken")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("#!/nonexistent/sh\n");
+        broken.close();
+        broken.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(::rename(QFile::encodeName(broken.fileName()).constData(),
+                          QFile::encodeName(QDir(f_.Bin()).filePath("nconvert")).constData()),
+                 0);
+    }
+    day = kDate.addDays(1);
+    e->SaveScreenshot(); // waits for the first
+    e.reset();
+
+    QVERIFY(QFile::exists(Prefix() + QStringLiteral("vevid_e_05032018.png")));
+    const QString second = Prefix() + QStringLiteral("vevid_e_06032018.png");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(second), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(f_.ConvertersRun(), (QStringList{"nconvert", "kestivo-convert"}),
+                              5000);
 }
 
 // A file size limit stands in for a full disk: it needs no privileges and

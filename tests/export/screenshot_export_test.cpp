@@ -185,7 +185,8 @@ void ScreenshotExportTest::reportsTheConverterOutcome() {
     SetMode(mode);
     const QString prefix = Shots() + QLatin1Char('/');
     auto e = MakeExport(prefix);
-    e->SetConverterTimeout(500);
+    // Long enough for a real conversion, also in a sanitizer build.
+    e->SetConverterTimeout(mode == QLatin1String("hang") ? 500 : 30000);
     QSignalSpy ended(e.get(), &ScreenshotExport::ConversionEnded);
     e->SaveScreenshot();
     QVERIFY(e->Busy());

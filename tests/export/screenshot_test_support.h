@@ -115,7 +115,9 @@ public:
         QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("bin")));
         QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("shots")));
         WriteStandIn(QDir(Bin()).filePath(QStringLiteral("nconvert")), Bin());
-        QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(Records("small.png")));
+        QImage small(10, 10, QImage::Format_RGB32);
+        small.fill(Qt::darkGreen);
+        QVERIFY(small.save(Records("small.png")));
         savedPath_ = qgetenv("PATH");
         qputenv("PATH", (Bin() + ':').toLocal8Bit() + savedPath_);
         // Bare names and stray shell commands would land in the current folder.

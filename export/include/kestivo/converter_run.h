@@ -22,6 +22,10 @@ namespace kestivo::screenshot {
 // caller owns it); nullptr when no program could be started.
 QProcess* StartConverter(const QStringList& programs, const QString& bitmapName, QObject* parent);
 
+// The same for a converter left to itself, never waited for (at exit):
+// true when one of `programs` started.
+bool StartDetachedConverter(const QStringList& programs, const QString& bitmapName);
+
 // What was under the PNG name when the conversion started.
 struct ConversionStart {
     QString pngName;
