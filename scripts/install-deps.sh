@@ -16,8 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # end-to-end run of the real window
   xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
-  # the Debian package and its checks
-  dpkg-dev appstream
+  # the Debian package and its checks (man-db lints the manual pages)
+  dpkg-dev appstream man-db
   valgrind
   # fuzzing with sanitizers
   clang libclang-rt-14-dev

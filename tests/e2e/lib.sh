@@ -44,9 +44,11 @@ e2e_cleanup() {
 }
 
 # Makes the scratch folder E2E_WORK and starts the X server; both go at exit.
+# The programs started find no settings of the user or the machine.
 e2e_begin() {
     E2E_WORK=$(mktemp -d)
     trap e2e_cleanup EXIT
+    export XDG_CONFIG_HOME=$E2E_WORK/no-config XDG_CONFIG_DIRS=$E2E_WORK/no-config
     e2e_start_xvfb
 }
 
