@@ -1,5 +1,7 @@
 #include "kestivo/settings_file.h"
 
+#include "kestivo/native_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -46,9 +48,10 @@ Settings ReadSettingsFile(const QString& path) {
 }
 
 void ApplySettings(const Settings& settings, QString& imagePath, QWidget* screenshotButton) {
+    // UTF-8, and where the bytes are not UTF-8 they still name the folder
+    // byte for byte, the way Linux stores file names.
     if (settings.imagePath)
-        imagePath = QString::fromUtf8(settings.imagePath->data(),
-                                      static_cast<qsizetype>(settings.imagePath->size()));
+        imagePath = files::NameFromBytes(*settings.imagePath);
     if (settings.screenshotButtonVisible && screenshotButton)
         screenshotButton->setHidden(!*settings.screenshotButtonVisible);
 }

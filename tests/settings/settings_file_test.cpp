@@ -1,5 +1,7 @@
 #include "kestivo/settings_file.h"
 
+#include "kestivo/native_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -214,6 +216,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ApplyCase{"Utf8Prefix", "/home/j\xC3\xBCrgen/ shots/", Button::Unset, false,
                                 QString::fromUtf8("/home/j\xC3\xBCrgen/ shots/"), false}),
     [](const ::testing::TestParamInfo<ApplyCase>& info) { return std::string(info.param.name); });
+
+// Linux file names are bytes: a prefix that is not UTF-8 (a folder named in
+// Latin-1) still names that folder, byte for byte.
+TEST(SettingsFile, PrefixThatIsNotUtf8KeepsItsBytes) {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "IMAGE_PATH = /home/j\xFCrgen/\xC9t\xE9 \xC3\xA9/\r\n");
+    QString imagePath;
+    ApplySettings(ReadSettingsFile(path), imagePath, nullptr);
+    EXPECT_EQ(files::NameToBytes(imagePath), QByteArray("/home/j\xFCrgen/\xC9t\xE9 \xC3\xA9/"));
+    EXPECT_FALSE(imagePath.contains(QChar(0xFFFD)));
+    EXPECT_TRUE(imagePath.contains(QString::fromUtf8("\xC3\xA9/")))
+        << "the UTF-8 part reads as such";
+}
 
 } // namespace
 } // namespace kestivo::settings

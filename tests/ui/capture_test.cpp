@@ -45,7 +45,7 @@ private slots:
         auto* shot = w.form->findChild<ScreenshotExport*>();
         QVERIFY(shot != nullptr);
         shot->SetImagePath(dir.path() + QLatin1Char('/'));
-        shot->SetConverterLocator([converter] { return converter; });
+        shot->SetConverterLocator([converter] { return QStringList{converter}; });
         QSignalSpy ended(shot, &ScreenshotExport::ConversionEnded);
         w.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));

@@ -27,7 +27,9 @@ QString SettingsFilePath();
 Settings ReadSettingsFile(const QString& path);
 
 // Sets what the file sets and leaves the rest alone: `imagePath` takes the
-// prefix; `screenshotButton` is shown or hidden.
+// prefix, read as UTF-8 with bytes that are not UTF-8 kept as they are (a
+// name for the files::NameToBytes of native_files.h); `screenshotButton` is
+// shown or hidden.
 void ApplySettings(const Settings& settings, QString& imagePath, QWidget* screenshotButton);
 
 } // namespace kestivo::settings
