@@ -27,8 +27,11 @@ struct Result {
     std::string err;
 };
 
+// The process id keeps apart the cases that ctest runs side by side, each in
+// a process of its own, and the runs of other build trees on the machine.
 std::string TempFile(const std::string& name, const std::string& bytes) {
-    const std::string path = ::testing::TempDir() + "kestivo_decode_" + name;
+    const std::string path =
+        ::testing::TempDir() + "kestivo_decode_" + std::to_string(::getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
