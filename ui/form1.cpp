@@ -242,8 +242,10 @@ void Form1::SetChannelCaptions() {
 // executable gives ImagePath and may hide Command1.
 void Form1::ReadSettingsStep() {
     QString imagePath;
+    bool buttonHidden = command1_->isHidden();
     settings::ApplySettings(settings::ReadSettingsFile(settings::SettingsFilePath()), imagePath,
-                            command1_);
+                            buttonHidden);
+    command1_->setHidden(buttonHidden);
     Screenshot().SetImagePath(imagePath);
 }
 

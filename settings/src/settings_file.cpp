@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QWidget>
 
 namespace kestivo::settings {
 
@@ -45,12 +44,12 @@ Settings ReadSettingsFile(const QString& path) {
     return ParseSettings(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
-void ApplySettings(const Settings& settings, QString& imagePath, QWidget* screenshotButton) {
+void ApplySettings(const Settings& settings, QString& imagePath, bool& screenshotButtonHidden) {
     if (settings.imagePath)
         imagePath = QString::fromUtf8(settings.imagePath->data(),
                                       static_cast<qsizetype>(settings.imagePath->size()));
-    if (settings.screenshotButtonVisible && screenshotButton)
-        screenshotButton->setHidden(!*settings.screenshotButtonVisible);
+    if (settings.screenshotButtonVisible)
+        screenshotButtonHidden = !*settings.screenshotButtonVisible;
 }
 
 } // namespace kestivo::settings

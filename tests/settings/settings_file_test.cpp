@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <optional>
 #include <vector>
@@ -192,15 +191,11 @@ TEST_P(ApplyTable, ChangesOnlyWhatTheFileSets) {
         settings.imagePath = c.prefix;
     if (c.button != Button::Unset)
         settings.screenshotButtonVisible = c.button == Button::Shown;
-    QWidget window;
-    auto* button = new QWidget(&window);
-    button->setHidden(c.buttonHiddenBefore);
+    bool hidden = c.buttonHiddenBefore;
     QString imagePath = QStringLiteral("before/");
-    ApplySettings(settings, imagePath, button);
+    ApplySettings(settings, imagePath, hidden);
     EXPECT_EQ(imagePath, c.expectedPath);
-    EXPECT_EQ(button->isHidden(), c.expectedHidden);
-    window.show();
-    EXPECT_EQ(button->isVisible(), !c.expectedHidden);
+    EXPECT_EQ(hidden, c.expectedHidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 } // namespace kestivo::settings
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
