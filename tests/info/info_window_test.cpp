@@ -6,10 +6,9 @@
 #include "kestivo/ui/info_texts.h"
 #include "kestivo/ui/info_window.h"
 
-#include "fonts.h"
-
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLocale>
@@ -51,7 +50,6 @@ bool IsGrey(const QImage& image) {
 class InfoWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { kestivo::ui::InstallFontSubstitutions(); }
     void init() { window_.reset(new InfoWindow); }
     void cleanup() { window_.reset(); }
 
@@ -178,6 +176,9 @@ void InfoWindowTest::labelsHaveTheirFontsAndColours() {
     auto* label = window_->findChild<QLabel*>(name);
     QVERIFY(label);
     QCOMPARE(label->font().family(), family);
+    // Both classic faces come out as Liberation Sans, with no one but the
+    // Info window having asked for a font.
+    QCOMPARE(QFontInfo(label->font()).family(), QString("Liberation Sans"));
     QCOMPARE(label->font().pixelSize(), pixelSize);
     QCOMPARE(label->font().bold(), bold);
     QCOMPARE(label->font().underline(), underline);

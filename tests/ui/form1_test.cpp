@@ -1,6 +1,5 @@
 // The main window as it opens: captions, places, fonts, menus, start state,
 // and how the input box hands its text to the decoder.
-#include "fonts.h"
 #include "form_layout.h"
 #include "input_text.h"
 #include "record_navigator.h"
@@ -25,7 +24,6 @@ using kestivo::ui::test::Window;
 class Form1Test : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallFontSubstitutions(); }
 
     void captionsColumnByColumn() {
         Window w;

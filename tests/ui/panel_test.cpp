@@ -1,10 +1,11 @@
 // The value panel, channel selection, the navigator and the refresh after
 // each decode pass, driven through the real window.
 #include "chart/chart_control.h"
-#include "fonts.h"
 #include "record_navigator.h"
 #include "ui_test_support.h"
 #include "value_panel.h"
+
+#include "kestivo/record_count.h"
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -41,7 +42,6 @@ QStringList VisibleBoxes(const Window& w) {
 class PanelTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallFontSubstitutions(); }
 
     void typedPassSelectsChannel5() {
         Window w;
@@ -331,7 +331,7 @@ private slots:
     void clampCount() {
         QFETCH(qint64, count);
         QFETCH(int, maximum);
-        QCOMPARE(int(RecordNavigator::ClampCount(count)), maximum);
+        QCOMPARE(int(kestivo::ClampCountTo16Bits(count)), maximum);
     }
 };
 
