@@ -7,6 +7,7 @@
 
 #include "kestivo/record_count.h"
 
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 
@@ -223,6 +224,23 @@ private slots:
         QCOMPARE(chart->Data(1), 0xC0 * 4.096 / 200);
         w.Click(w.Option(11));
         QCOMPARE(chart->Data(1), w.state.S2Table.Record(1).field[1]);
+    }
+
+    // The decimal separator of the system's regional settings reaches the
+    // value boxes and the chart. ctest runs the panel test once more under
+    // a German locale (ui_panel_test_german_locale), where it is a comma.
+    void systemLocaleReachesPanelAndChart() {
+        const QString point = qEnvironmentVariable("KESTIVO_EXPECT_DECIMAL_POINT", ".");
+        QCOMPARE(QLocale::system().decimalPoint(), point);
+        Window w{Window::SystemLocale{}};
+        w.Type({"S2 80 40 C0 FF", S1Line(0x80)});
+        QCOMPARE(w.Box(3)->text(), "2" + point + "50");
+        QCOMPARE(w.Box(13)->text(), "4" + point + "98");
+        // The chart reads the numbers back with the same separator: a
+        // mismatch would lose the fraction.
+        auto* chart = w.Get<ChartControl>("MSChart1");
+        QVERIFY(chart->HasData(1));
+        QCOMPARE(chart->Data(1), 3.93216);
     }
 
     void showRecordOutsideTheTablesChangesNothing_data() {
