@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(w.Box(13)->text(), QString("4,98"));
         auto* chart = w.Get<ChartControl>("MSChart1");
         QVERIFY(chart->HasData(1));
-        QCOMPARE(chart->Data(1), 0xC0 * 4.096 / 200);
+        QCOMPARE(chart->Data(1), 3.93216); // GPS Data Y of the S1 line
         w.Click(w.Option(11));
         QCOMPARE(chart->Data(1), w.state.S2Table.Record(1).field[1]);
     }
