@@ -343,7 +343,10 @@ void InfoWindowTest::clickingTheAddressesOpensNothing() {
         QTest::mouseDClick(label, Qt::LeftButton, {}, middle);
     else
         QTest::mouseClick(label, Qt::LeftButton, {}, middle);
-    QTest::qWait(20);
+    // The click is delivered at once; whatever it queued (a deferred link
+    // opening, a new window) runs here, before the checks.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 
     for (const char* scheme : schemes)
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
