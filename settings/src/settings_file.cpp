@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QWidget>
 
 namespace kestivo::settings {
 
@@ -47,13 +46,13 @@ Settings ReadSettingsFile(const QString& path) {
     return ParseSettings(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
-void ApplySettings(const Settings& settings, QString& imagePath, QWidget* screenshotButton) {
+void ApplySettings(const Settings& settings, QString& imagePath, bool& screenshotButtonHidden) {
     // UTF-8, and where the bytes are not UTF-8 they still name the folder
     // byte for byte, the way Linux stores file names.
     if (settings.imagePath)
         imagePath = files::NameFromBytes(*settings.imagePath);
-    if (settings.screenshotButtonVisible && screenshotButton)
-        screenshotButton->setHidden(!*settings.screenshotButtonVisible);
+    if (settings.screenshotButtonVisible)
+        screenshotButtonHidden = !*settings.screenshotButtonVisible;
 }
 
 } // namespace kestivo::settings

@@ -1,6 +1,5 @@
 // The screenshot button's picture equals the window as it then stands, even
 // when the click comes in the same batch of events as the edit before it.
-#include "fonts.h"
 #include "ui_test_support.h"
 
 #include "kestivo/screenshot_export.h"
@@ -19,7 +18,6 @@ using kestivo::ui::test::Window;
 class CaptureTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallFontSubstitutions(); }
 
     void pictureRightAfterAnEdit_data() {
         QTest::addColumn<QStringList>("before");
