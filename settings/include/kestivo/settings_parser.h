@@ -6,7 +6,8 @@
 // it, each with spaces (only spaces) removed at both ends. Keys, and the YES
 // of SCREENSHOT, are compared without regard to ASCII letter case; the
 // IMAGE_PATH, ARCHIVE and STATION values keep their letters as written,
-// because file names, addresses and passwords are case-sensitive. The last line of a key wins; unknown keys are ignored.
+// because file names, addresses and passwords are case-sensitive. The last
+// line of a key wins; unknown keys are ignored.
 //
 // Bytes are taken as they are: a UTF-8 byte order mark at the very start of
 // the text is skipped (so the first line's key and a leading "#" still count),
