@@ -1,0 +1,73 @@
+#include "kestivo/archive/decoded_pass.h"
+
+#include "kestivo/decoder.h"
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+
+namespace kestivo::archive {
+namespace {
+
+std::u16string_view View(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+bool AnyValid(const QList<QDateTime>& times) {
+    return std::any_of(times.begin(), times.end(), [](const QDateTime& t) { return t.isValid(); });
+}
+
+// The arrival time of every stored record, by tag and record number: each
+// line is decoded on its own to learn which tag it counts for, and the
+// tag's running count is the record it fills.
+void AttachArrivals(std::u16string_view text, const QList<QDateTime>& lineArrivals,
+                    DecodedPass& pass) {
+    std::array<std::array<QDateTime, TelemetryTable::kRecordCount>, kTagCount> times;
+    std::array<int, kTagCount> seen{};
+    auto scratch = std::make_unique<TelemetryState>();
+    qsizetype lineNumber = 0;
+    for (;;) {
+        const std::size_t end = text.find(u"\r\n");
+        const std::u16string_view line = text.substr(0, end);
+        const bool live = lineNumber < lineArrivals.size() && lineArrivals[lineNumber].isValid();
+        DecodeTelemetryText(*scratch, line);
+        for (std::size_t t = 0; t < kTagCount; ++t) {
+            if (scratch->Count(kAllTags[t]) == 0)
+                continue;
+            const int record = ++seen[t];
+            if (live && TelemetryTable::Holds(record))
+                times[t][static_cast<std::size_t>(record - 1)] = lineArrivals[lineNumber];
+        }
+        if (end == std::u16string_view::npos)
+            break;
+        text.remove_prefix(end + 2);
+        ++lineNumber;
+    }
+    for (StoredRecord& record : pass.records)
+        record.receivedUtc = times[static_cast<std::size_t>(record.tag)]
+                                  [static_cast<std::size_t>(record.record - 1)];
+}
+
+} // namespace
+
+DecodedPass DecodePass(const QString& text, const QList<QDateTime>& lineArrivals) {
+    const std::u16string_view view = View(text);
+    auto state = std::make_unique<TelemetryState>();
+    DecodeTelemetryText(*state, view);
+
+    DecodedPass pass;
+    pass.satellite = QString::fromUtf16(state->SatelliteLabel.data(),
+                                        static_cast<qsizetype>(state->SatelliteLabel.size()));
+    for (std::size_t t = 0; t < kTagCount; ++t) {
+        const Tag tag = kAllTags[t];
+        pass.counts[t] = state->Count(tag);
+        const int stored = state->StoredRecords(tag);
+        for (int n = 1; n <= stored; ++n)
+            pass.records.push_back({tag, n, state->Table(tag).Record(n).field, {}});
+    }
+    if (AnyValid(lineArrivals))
+        AttachArrivals(view, lineArrivals, pass);
+    return pass;
+}
+
+} // namespace kestivo::archive

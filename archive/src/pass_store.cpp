@@ -1,0 +1,160 @@
+#include "kestivo/archive/pass_store.h"
+
+#include "kestivo/archive/archive_connection.h"
+#include "kestivo/archive/decoded_pass.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace kestivo::archive {
+namespace {
+
+// Records go in with one statement per this many rows.
+constexpr std::size_t kRowsPerInsert = 100;
+
+QVariant TimeValue(const QDateTime& time) {
+    return time.isValid() ? QVariant(UtcText(time)) : QVariant(QMetaType(QMetaType::QString));
+}
+
+void BindPassColumns(QSqlQuery& q, const PassSnapshot& pass, const DecodedPass& decoded,
+                     const QString& now) {
+    q.bindValue(
+        QStringLiteral(":received"),
+        UtcText(pass.receivedUtc.isValid() ? pass.receivedUtc : QDateTime::currentDateTimeUtc()));
+    q.bindValue(QStringLiteral(":satellite"), decoded.satellite);
+    q.bindValue(QStringLiteral(":source"), SourceName(pass.source));
+    q.bindValue(QStringLiteral(":text"), pass.text);
+    static const std::array<QString, kTagCount> kCountNames{
+        QStringLiteral(":m2"), QStringLiteral(":s1"), QStringLiteral(":m4"), QStringLiteral(":s2"),
+        QStringLiteral(":m6")};
+    for (std::size_t t = 0; t < kTagCount; ++t)
+        q.bindValue(kCountNames[t], decoded.counts[t]);
+    q.bindValue(QStringLiteral(":updated"), now);
+}
+
+// Updates row `id`; false when the statement failed, `found` false when the
+// row is gone.
+bool UpdatePass(ArchiveConnection& c, const PassSnapshot& pass, const DecodedPass& decoded,
+                const QString& now, qint64 id, bool& found) {
+    QSqlQuery q(c.Database());
+    if (!c.Prepare(q, QStringLiteral("UPDATE passes SET received_utc = :received, "
+                                     "satellite = :satellite, source = :source, text = :text, "
+                                     "m2_count = :m2, s1_count = :s1, m4_count = :m4, "
+                                     "s2_count = :s2, m6_count = :m6, updated_utc = :updated "
+                                     "WHERE id = :id")))
+        return false;
+    BindPassColumns(q, pass, decoded, now);
+    q.bindValue(QStringLiteral(":id"), id);
+    if (!c.Exec(q))
+        return false;
+    found = q.numRowsAffected() > 0;
+    return true;
+}
+
+qint64 InsertPass(ArchiveConnection& c, const PassSnapshot& pass, const DecodedPass& decoded,
+                  const QString& station, const QString& now) {
+    QSqlQuery q(c.Database());
+    if (!c.Prepare(q, QStringLiteral("INSERT INTO passes (received_utc, station, satellite, "
+                                     "source, text, m2_count, s1_count, m4_count, s2_count, "
+                                     "m6_count, updated_utc) VALUES (:received, :station, "
+                                     ":satellite, :source, :text, :m2, :s1, :m4, :s2, :m6, "
+                                     ":updated) RETURNING id")))
+        return 0;
+    BindPassColumns(q, pass, decoded, now);
+    q.bindValue(QStringLiteral(":station"), station);
+    if (!c.Exec(q))
+        return 0;
+    if (!q.next()) {
+        c.Fail(QStringLiteral("the new pass got no id"));
+        return 0;
+    }
+    return q.value(0).toLongLong();
+}
+
+bool InsertRecords(ArchiveConnection& c, qint64 id, const std::vector<StoredRecord>& records) {
+    for (std::size_t first = 0; first < records.size(); first += kRowsPerInsert) {
+        const std::size_t count = std::min(kRowsPerInsert, records.size() - first);
+        QString sql = QStringLiteral("INSERT INTO records (pass_id, tag, record, field0, field1, "
+                                     "field2, field3, received_utc) VALUES ");
+        for (std::size_t i = 0; i < count; ++i)
+            sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)")
+                          : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?)");
+        QSqlQuery q(c.Database());
+        if (!c.Prepare(q, sql))
+            return false;
+        for (std::size_t i = first; i < first + count; ++i) {
+            const StoredRecord& r = records[i];
+            q.addBindValue(id);
+            q.addBindValue(QString::fromLatin1(TagName(r.tag)));
+            q.addBindValue(r.record);
+            for (double value : r.field)
+                q.addBindValue(value);
+            q.addBindValue(TimeValue(r.receivedUtc));
+        }
+        if (!c.Exec(q))
+            return false;
+    }
+    return true;
+}
+
+bool DeleteRecords(ArchiveConnection& c, qint64 id) {
+    QSqlQuery q(c.Database());
+    if (!c.Prepare(q, QStringLiteral("DELETE FROM records WHERE pass_id = ?")))
+        return false;
+    q.bindValue(0, id);
+    return c.Exec(q);
+}
+
+qint64 WriteInTransaction(ArchiveConnection& c, const PassSnapshot& pass,
+                          const DecodedPass& decoded, const QString& station, qint64 id) {
+    const QString now = UtcText(QDateTime::currentDateTimeUtc());
+    bool found = false;
+    if (id != 0 && !UpdatePass(c, pass, decoded, now, id, found))
+        return 0;
+    if (found) {
+        if (!DeleteRecords(c, id))
+            return 0;
+    } else {
+        id = InsertPass(c, pass, decoded, station, now);
+        if (id == 0)
+            return 0;
+    }
+    if (!InsertRecords(c, id, decoded.records) || !c.Commit())
+        return 0;
+    return id;
+}
+
+} // namespace
+
+qint64 WritePass(ArchiveConnection& c, const PassSnapshot& pass, const QString& station,
+                 qint64 id) {
+    const DecodedPass decoded = DecodePass(pass.text, pass.lineArrivals);
+    if (!c.Open() || !c.Begin())
+        return 0;
+    const qint64 written = WriteInTransaction(c, pass, decoded, station, id);
+    if (written == 0)
+        c.Rollback();
+    return written;
+}
+
+bool RemovePasses(ArchiveConnection& c, const QList<qint64>& ids) {
+    if (!c.Open() || !c.Begin())
+        return false;
+    QSqlQuery records(c.Database());
+    QSqlQuery passes(c.Database());
+    bool ok = c.Prepare(records, QStringLiteral("DELETE FROM records WHERE pass_id = ?")) &&
+              c.Prepare(passes, QStringLiteral("DELETE FROM passes WHERE id = ?"));
+    for (qint64 id : ids) {
+        if (!ok)
+            break;
+        records.bindValue(0, id);
+        passes.bindValue(0, id);
+        ok = c.Exec(records) && c.Exec(passes);
+    }
+    if (ok && c.Commit())
+        return true;
+    c.Rollback();
+    return false;
+}
+
+} // namespace kestivo::archive
