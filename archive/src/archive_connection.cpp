@@ -69,8 +69,11 @@ bool ArchiveConnection::Connect() {
 }
 
 bool ArchiveConnection::PrepareSession() {
+    // A write that finds another session's lock waits as long as SQLite's
+    // busy timeout, then fails and is tried again later.
     if (location_.engine == Engine::PostgreSql)
-        return Exec(QStringLiteral("SET client_min_messages = warning"));
+        return Exec(QStringLiteral("SET client_min_messages = warning")) &&
+               Exec(QStringLiteral("SET lock_timeout = %1").arg(options_.busyTimeoutMs));
     // Readers do not wait for the writer in WAL mode; FULL makes a committed
     // pass survive a power cut; records go with their pass.
     return Exec(QStringLiteral("PRAGMA foreign_keys = ON")) &&

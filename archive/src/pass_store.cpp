@@ -32,11 +32,20 @@ void BindPassColumns(QSqlQuery& q, const PassSnapshot& pass, const DecodedPass& 
     q.bindValue(QStringLiteral(":updated"), now);
 }
 
+// The statements of one write. They outlive the transaction: PostgreSQL
+// cannot drop a prepared statement inside a failed transaction, so they are
+// dropped only after its rollback.
+struct PassStatements {
+    explicit PassStatements(const QSqlDatabase& db) : pass(db), records(db) {}
+    QSqlQuery pass;
+    QSqlQuery records;
+};
+
 // Updates row `id`; false when the statement failed, `found` false when the
 // row is gone.
-bool UpdatePass(ArchiveConnection& c, const PassSnapshot& pass, const DecodedPass& decoded,
-                const QString& now, qint64 id, bool& found) {
-    QSqlQuery q(c.Database());
+bool UpdatePass(ArchiveConnection& c, PassStatements& s, const PassSnapshot& pass,
+                const DecodedPass& decoded, const QString& now, qint64 id, bool& found) {
+    QSqlQuery& q = s.pass;
     if (!c.Prepare(q, QStringLiteral("UPDATE passes SET received_utc = :received, "
                                      "satellite = :satellite, source = :source, text = :text, "
                                      "m2_count = :m2, s1_count = :s1, m4_count = :m4, "
@@ -51,9 +60,9 @@ bool UpdatePass(ArchiveConnection& c, const PassSnapshot& pass, const DecodedPas
     return true;
 }
 
-qint64 InsertPass(ArchiveConnection& c, const PassSnapshot& pass, const DecodedPass& decoded,
-                  const QString& station, const QString& now) {
-    QSqlQuery q(c.Database());
+qint64 InsertPass(ArchiveConnection& c, PassStatements& s, const PassSnapshot& pass,
+                  const DecodedPass& decoded, const QString& station, const QString& now) {
+    QSqlQuery& q = s.pass;
     if (!c.Prepare(q, QStringLiteral("INSERT INTO passes (received_utc, station, satellite, "
                                      "source, text, m2_count, s1_count, m4_count, s2_count, "
                                      "m6_count, updated_utc) VALUES (:received, :station, "
@@ -68,10 +77,20 @@ qint64 InsertPass(ArchiveConnection& c, const PassSnapshot& pass, const DecodedP
         c.Fail(QStringLiteral("the new pass got no id"));
         return 0;
     }
-    return q.value(0).toLongLong();
+    const qint64 id = q.value(0).toLongLong();
+    q.finish(); // SQLite cannot commit while a statement still has rows
+    return id;
 }
 
-bool InsertRecords(ArchiveConnection& c, qint64 id, const std::vector<StoredRecord>& records) {
+bool DeleteRecords(ArchiveConnection& c, QSqlQuery& q, qint64 id) {
+    if (!c.Prepare(q, QStringLiteral("DELETE FROM records WHERE pass_id = ?")))
+        return false;
+    q.bindValue(0, id);
+    return c.Exec(q);
+}
+
+bool InsertRecords(ArchiveConnection& c, QSqlQuery& q, qint64 id,
+                   const std::vector<StoredRecord>& records) {
     for (std::size_t first = 0; first < records.size(); first += kRowsPerInsert) {
         const std::size_t count = std::min(kRowsPerInsert, records.size() - first);
         QString sql = QStringLiteral("INSERT INTO records (pass_id, tag, record, field0, field1, "
@@ -79,7 +98,6 @@ bool InsertRecords(ArchiveConnection& c, qint64 id, const std::vector<StoredReco
         for (std::size_t i = 0; i < count; ++i)
             sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)")
                           : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?)");
-        QSqlQuery q(c.Database());
         if (!c.Prepare(q, sql))
             return false;
         for (std::size_t i = first; i < first + count; ++i) {
@@ -97,29 +115,21 @@ bool InsertRecords(ArchiveConnection& c, qint64 id, const std::vector<StoredReco
     return true;
 }
 
-bool DeleteRecords(ArchiveConnection& c, qint64 id) {
-    QSqlQuery q(c.Database());
-    if (!c.Prepare(q, QStringLiteral("DELETE FROM records WHERE pass_id = ?")))
-        return false;
-    q.bindValue(0, id);
-    return c.Exec(q);
-}
-
-qint64 WriteInTransaction(ArchiveConnection& c, const PassSnapshot& pass,
+qint64 WriteInTransaction(ArchiveConnection& c, PassStatements& s, const PassSnapshot& pass,
                           const DecodedPass& decoded, const QString& station, qint64 id) {
     const QString now = UtcText(QDateTime::currentDateTimeUtc());
     bool found = false;
-    if (id != 0 && !UpdatePass(c, pass, decoded, now, id, found))
+    if (id != 0 && !UpdatePass(c, s, pass, decoded, now, id, found))
         return 0;
     if (found) {
-        if (!DeleteRecords(c, id))
+        if (!DeleteRecords(c, s.records, id))
             return 0;
     } else {
-        id = InsertPass(c, pass, decoded, station, now);
+        id = InsertPass(c, s, pass, decoded, station, now);
         if (id == 0)
             return 0;
     }
-    if (!InsertRecords(c, id, decoded.records) || !c.Commit())
+    if (!InsertRecords(c, s.records, id, decoded.records) || !c.Commit())
         return 0;
     return id;
 }
@@ -131,7 +141,8 @@ qint64 WritePass(ArchiveConnection& c, const PassSnapshot& pass, const QString& 
     const DecodedPass decoded = DecodePass(pass.text, pass.lineArrivals);
     if (!c.Open() || !c.Begin())
         return 0;
-    const qint64 written = WriteInTransaction(c, pass, decoded, station, id);
+    PassStatements statements(c.Database());
+    const qint64 written = WriteInTransaction(c, statements, pass, decoded, station, id);
     if (written == 0)
         c.Rollback();
     return written;

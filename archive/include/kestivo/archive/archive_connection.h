@@ -14,7 +14,7 @@ class QSqlQuery;
 namespace kestivo::archive {
 
 struct ConnectionOptions {
-    int busyTimeoutMs = 5000;      // SQLite: how long to wait for another writer's lock
+    int busyTimeoutMs = 5000;      // how long a write waits for another writer's lock
     int connectTimeoutSeconds = 5; // PostgreSQL: how long to wait for the server
 };
 
