@@ -17,38 +17,43 @@ bool AnyValid(const QList<QDateTime>& times) {
     return std::any_of(times.begin(), times.end(), [](const QDateTime& t) { return t.isValid(); });
 }
 
-// The arrival time of every stored record, by tag and record number: each
-// line is decoded on its own to learn which tag it counts for, and the
-// tag's running count is the record it fills.
-void AttachArrivals(std::u16string_view text, const QList<QDateTime>& lineArrivals,
-                    DecodedPass& pass) {
+// Each record takes the time of the line that filled it.
+void AttachArrivals(const QString& text, const QList<QDateTime>& lineArrivals, DecodedPass& pass) {
     std::array<std::array<QDateTime, TelemetryTable::kRecordCount>, kTagCount> times;
-    std::array<int, kTagCount> seen{};
-    auto scratch = std::make_unique<TelemetryState>();
-    qsizetype lineNumber = 0;
-    for (;;) {
-        const std::size_t end = text.find(u"\r\n");
-        const std::u16string_view line = text.substr(0, end);
-        const bool live = lineNumber < lineArrivals.size() && lineArrivals[lineNumber].isValid();
-        DecodeTelemetryText(*scratch, line);
-        for (std::size_t t = 0; t < kTagCount; ++t) {
-            if (scratch->Count(kAllTags[t]) == 0)
-                continue;
-            const int record = ++seen[t];
-            if (live && TelemetryTable::Holds(record))
-                times[t][static_cast<std::size_t>(record - 1)] = lineArrivals[lineNumber];
-        }
-        if (end == std::u16string_view::npos)
-            break;
-        text.remove_prefix(end + 2);
-        ++lineNumber;
-    }
+    for (const RecordLine& r : RecordLines(text))
+        if (r.line < lineArrivals.size())
+            times[static_cast<std::size_t>(r.tag)][static_cast<std::size_t>(r.record - 1)] =
+                lineArrivals[r.line];
     for (StoredRecord& record : pass.records)
         record.receivedUtc = times[static_cast<std::size_t>(record.tag)]
                                   [static_cast<std::size_t>(record.record - 1)];
 }
 
 } // namespace
+
+std::vector<RecordLine> RecordLines(const QString& text) {
+    // Each line is decoded on its own to learn which tag it counts for; the
+    // tag's running count is the record it fills.
+    std::vector<RecordLine> lines;
+    std::array<int, kTagCount> seen{};
+    auto scratch = std::make_unique<TelemetryState>();
+    std::u16string_view rest = View(text);
+    for (qsizetype lineNumber = 0;; ++lineNumber) {
+        const std::size_t end = rest.find(u"\r\n");
+        DecodeTelemetryText(*scratch, rest.substr(0, end));
+        for (std::size_t t = 0; t < kTagCount; ++t) {
+            if (scratch->Count(kAllTags[t]) == 0)
+                continue;
+            const int record = ++seen[t];
+            if (TelemetryTable::Holds(record))
+                lines.push_back({lineNumber, kAllTags[t], record});
+        }
+        if (end == std::u16string_view::npos)
+            break;
+        rest.remove_prefix(end + 2);
+    }
+    return lines;
+}
 
 DecodedPass DecodePass(const QString& text, const QList<QDateTime>& lineArrivals) {
     const std::u16string_view view = View(text);
@@ -66,7 +71,7 @@ DecodedPass DecodePass(const QString& text, const QList<QDateTime>& lineArrivals
             pass.records.push_back({tag, n, state->Table(tag).Record(n).field, {}});
     }
     if (AnyValid(lineArrivals))
-        AttachArrivals(view, lineArrivals, pass);
+        AttachArrivals(text, lineArrivals, pass);
     return pass;
 }
 

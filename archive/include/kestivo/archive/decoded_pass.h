@@ -27,6 +27,17 @@ struct DecodedPass {
     std::vector<StoredRecord> records;            // tag by tag, record numbers rising
 };
 
+// A line of a text that fills a stored record.
+struct RecordLine {
+    qsizetype line = 0; // line number, from 0, lines split at CR LF
+    Tag tag = Tag::M2;
+    int record = 1; // 1 to 100
+};
+
+// The lines of `text` (CR LF breaks) that fill stored records, in order:
+// the decoder's own rules, line by line.
+std::vector<RecordLine> RecordLines(const QString& text);
+
 // Decodes `text` (CR LF line breaks). `lineArrivals` gives the arrival time
 // of each line by line number (see PassSnapshot); each record takes the time
 // of the line it was decoded from.

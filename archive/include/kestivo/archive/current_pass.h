@@ -1,0 +1,89 @@
+// The current pass: the text of the input box, archived by itself. The
+// window feeds it every edit of the box and calls Flush on every way out.
+//
+// - An edit starts a pass when there is none; the pass is archived at most
+//   ArchiveDelay after its first edit that is not yet archived (so also at
+//   most that long after the last one), and again after later edits.
+// - An edit that replaces the whole text (all of it selected, then typed
+//   over, pasted over or deleted) ends the pass: it is archived as it stood
+//   before that edit, and the new text, if any, is a new pass.
+// - New Pass ends the pass the same way.
+// - An empty box is never archived. Emptying the box by deleting its last
+//   characters ends the pass; what it held when last archived stays.
+#pragma once
+
+#include "kestivo/archive/box_edit.h"
+#include "kestivo/archive/live_line_times.h"
+#include "kestivo/archive/pass_snapshot.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+namespace kestivo::archive {
+
+class ArchiveWriter;
+
+// A pass read back from the archive, to be continued in the box.
+struct ArchivedPass {
+    qint64 id = 0;
+    QDateTime receivedUtc;
+    QString station;
+    QString satellite;
+    PassSource source = PassSource::Typed;
+    QString text;                  // CR LF line breaks
+    QList<QDateTime> lineArrivals; // by line number; invalid: not live
+};
+
+class CurrentPass : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kArchiveDelay{2000};
+
+    // Passes go to `writer`; without one (no archive) nothing is archived
+    // and the rules still hold.
+    explicit CurrentPass(ArchiveWriter* writer, QObject* parent = nullptr);
+    void SetArchiveDelay(std::chrono::milliseconds delay) { timer_.setInterval(delay); }
+
+    // The operator changed the box.
+    void Edited(const BoxEdit& edit);
+    // A live source wrote into the box: the lines the edit wrote arrived at
+    // `utc` from `source`, which becomes the pass's source.
+    void Arrived(const BoxEdit& edit, const QDateTime& utc, PassSource source);
+    // File > New Pass: archives the current pass now and ends it; the window
+    // then empties the box (that edit finds no pass to end).
+    void NewPass();
+    // The box now shows an archived pass (put there without feeding that
+    // edit here): the current pass is archived and ended, and later edits
+    // update the archived one.
+    void Continue(const ArchivedPass& pass);
+    // Hands the current pass to the writer now if it changed since it was
+    // last archived (the window then waits for the writer's Flush).
+    void Flush();
+
+    // The pass as it would be archived now; key 0 when there is none.
+    PassSnapshot Snapshot() const;
+    bool HasPass() const { return key_ != 0; }
+    // Whether the text changed since it was last handed to the writer.
+    bool Unarchived() const { return dirty_; }
+
+private:
+    void Apply(const BoxEdit& edit);
+    void Begin(PassSource source, const QDateTime& receivedUtc);
+    void End(bool archive);
+    void ArchiveNow();
+
+    ArchiveWriter* writer_;
+    QTimer timer_;
+    PassKey key_ = 0;
+    qint64 archivedId_ = 0;
+    QDateTime receivedUtc_;
+    PassSource source_ = PassSource::Typed;
+    QString text_;
+    qsizetype editorLength_ = 0;
+    LiveLineTimes live_;
+    bool dirty_ = false;
+};
+
+} // namespace kestivo::archive

@@ -1,0 +1,288 @@
+// The rules of the current pass, through the writer into a real archive on
+// both engines, and the arrival times of live lines.
+#include "archive_test_support.h"
+
+#include "kestivo/archive/archive_writer.h"
+#include "kestivo/archive/current_pass.h"
+
+#include <QSignalSpy>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace kestivo::archive {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ArchiveTest;
+using testing::QuickConfig;
+using testing::WaitFor;
+
+// The input box as its editor reports edits: a line break is one character,
+// and the box hands over its text with CR LF breaks.
+class Box {
+public:
+    explicit Box(CurrentPass& pass) : pass_(pass) {}
+
+    void Type(const QString& typed) { Replace(text_.size(), 0, typed); }
+    void Insert(int position, const QString& typed) { Replace(position, 0, typed); }
+    void Backspace() { Replace(text_.size() - 1, 1, QString()); }
+    void SelectAllAndType(const QString& typed) { Replace(0, text_.size(), typed); }
+    // What setPlainText reports: everything removed (one more than the
+    // text), then the new text added.
+    void SetPlainText(const QString& text) {
+        Report(0, text_.size() + 1, 0, QString());
+        Report(0, 0, text.size() + 1, text);
+    }
+    // The window puts a text into the box without reporting that edit.
+    void Show(const QString& crlfText) {
+        text_ = QString(crlfText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+    // A live source appends at the end.
+    void Arrive(const QString& piece, const QDateTime& utc, PassSource source) {
+        const int at = static_cast<int>(text_.size());
+        text_ += piece;
+        pass_.Arrived(Edit(at, 0, static_cast<int>(piece.size())), utc, source);
+    }
+    QString CrLf() const {
+        return QString(text_).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    }
+
+private:
+    void Replace(qsizetype position, qsizetype removed, const QString& typed) {
+        Report(static_cast<int>(position), static_cast<int>(removed),
+               static_cast<int>(typed.size()), QString(text_).replace(position, removed, typed));
+    }
+    void Report(int position, int removed, int added, const QString& after) {
+        text_ = after;
+        pass_.Edited(Edit(position, removed, added));
+    }
+    BoxEdit Edit(int position, int removed, int added) const {
+        return BoxEdit{CrLf(), position, removed, added};
+    }
+
+    CurrentPass& pass_;
+    QString text_; // as the editor holds it, LF breaks
+};
+
+const QString kLines = QStringLiteral("RU2VEZ\nM2 1A2 3F4\nS1 52 C4 2A 30");
+
+class CurrentPassRules : public ArchiveTest {
+protected:
+    void SetUp() override {
+        ArchiveTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        writer_ = std::make_unique<ArchiveWriter>(QuickConfig(location_));
+        pass_ = std::make_unique<CurrentPass>(writer_.get());
+        // Only the rules under test archive, unless a test shortens this.
+        pass_->SetArchiveDelay(1h);
+        box_ = std::make_unique<Box>(*pass_);
+    }
+    void TearDown() override {
+        box_.reset();
+        pass_.reset();
+        writer_.reset();
+        ArchiveTest::TearDown();
+    }
+    // Everything handed to the writer is in the archive.
+    void Settle() { ASSERT_TRUE(writer_->Flush(20s)); }
+    QList<QStringList> Passes() {
+        return Texts(QStringLiteral("SELECT text FROM passes ORDER BY id"));
+    }
+
+    std::unique_ptr<ArchiveWriter> writer_;
+    std::unique_ptr<CurrentPass> pass_;
+    std::unique_ptr<Box> box_;
+};
+
+TEST_P(CurrentPassRules, TypingIsArchivedByItselfAfterTheDelay) {
+    pass_->SetArchiveDelay(50ms);
+    for (QChar c : kLines)
+        box_->Type(QString(c));
+    // Nothing is handed over while the event loop has not run the delay.
+    EXPECT_EQ(writer_->Pending(), 0);
+    QSignalSpy archived(writer_.get(), &ArchiveWriter::PassArchived);
+    ASSERT_TRUE(WaitFor([&] { return archived.count() == 1; }));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT text, source, m2_count, s1_count FROM passes")),
+              (QList<QStringList>{{box_->CrLf(), "typed", "1", "1"}}));
+
+    // Later typing updates the same pass.
+    box_->Type(QStringLiteral("\nS1 60 C0 3E 36"));
+    ASSERT_TRUE(WaitFor([&] { return archived.count() == 2; }));
+    EXPECT_EQ(archived[0][1], archived[1][1]);
+    EXPECT_EQ(Passes(), (QList<QStringList>{{box_->CrLf()}}));
+}
+
+TEST_P(CurrentPassRules, ReplacingTheWholeTextEndsThePass) {
+    box_->Type(kLines);
+    box_->SelectAllAndType(QStringLiteral("D"));
+    // The earlier pass was handed over at once, as it stood.
+    Settle();
+    const QString first = QString(kLines).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    EXPECT_EQ(Passes(), (QList<QStringList>{{first}}));
+    box_->Type(QStringLiteral("A2ROV"));
+    pass_->Flush();
+    Settle();
+    EXPECT_EQ(Passes(), (QList<QStringList>{{first}, {"DA2ROV"}}));
+
+    // Pasting a text over everything, the way setPlainText reports it.
+    box_->SetPlainText(QStringLiteral("M2 1A2 40C"));
+    pass_->Flush();
+    Settle();
+    EXPECT_EQ(Passes(), (QList<QStringList>{{first}, {"DA2ROV"}, {"M2 1A2 40C"}}));
+
+    // Selecting everything and deleting it hands over what stood there.
+    box_->Type(QStringLiteral("\nM4 003 01F"));
+    box_->SelectAllAndType(QString());
+    Settle();
+    EXPECT_EQ(Passes().back(), QStringList{"M2 1A2 40C\r\nM4 003 01F"});
+    EXPECT_FALSE(pass_->HasPass());
+}
+
+TEST_P(CurrentPassRules, NewPassEndsThePassAndTheEmptiedBoxStartsNothing) {
+    box_->Type(kLines);
+    pass_->NewPass();
+    box_->SetPlainText(QString());
+    EXPECT_FALSE(pass_->HasPass());
+    box_->Type(QStringLiteral("DA2ROV"));
+    pass_->Flush();
+    Settle();
+    EXPECT_EQ(Passes().size(), 2);
+    EXPECT_EQ(Passes().back(), QStringList{"DA2ROV"});
+}
+
+TEST_P(CurrentPassRules, AnEmptyBoxArchivesNothing) {
+    Probe(); // the tables, to see them empty
+    box_->Type(QStringLiteral("M"));
+    box_->Backspace();
+    pass_->Flush();
+    pass_->NewPass();
+    Settle();
+    EXPECT_TRUE(Passes().isEmpty());
+
+    // A pass erased to the last character keeps what was archived; what is
+    // typed next is a pass of its own.
+    box_->Type(kLines);
+    pass_->Flush();
+    const QString archived = box_->CrLf();
+    for (qsizetype i = kLines.size(); i > 0; --i)
+        box_->Backspace();
+    box_->Type(QStringLiteral("DA2ROV"));
+    pass_->Flush();
+    Settle();
+    EXPECT_EQ(Passes(), (QList<QStringList>{{archived}, {"DA2ROV"}}));
+}
+
+TEST_P(CurrentPassRules, FlushHandsOverOnlyWhatChanged) {
+    QSignalSpy archived(writer_.get(), &ArchiveWriter::PassArchived);
+    pass_->Flush(); // no pass yet
+    box_->Type(kLines);
+    pass_->Flush();
+    pass_->Flush();
+    Settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(archived.count(), 1);
+    EXPECT_FALSE(pass_->Unarchived());
+}
+
+TEST_P(CurrentPassRules, APassPutBackIsUpdatedInPlace) {
+    box_->Type(kLines);
+    pass_->Flush();
+    Settle();
+    const auto row = Rows(QStringLiteral("SELECT id, received_utc FROM passes")).front();
+
+    // As after a restart: a fresh current pass continues the archived one.
+    CurrentPass later(writer_.get());
+    later.SetArchiveDelay(1h);
+    Box box(later);
+    ArchivedPass archived;
+    archived.id = row[0].toLongLong();
+    archived.receivedUtc = FromUtcText(row[1].toString());
+    archived.text = box_->CrLf();
+    later.Continue(archived);
+    // The box is given the text without feeding that edit; typing follows.
+    box.Show(archived.text);
+    box.Type(QStringLiteral("\nM2 1A2 40C"));
+    EXPECT_EQ(later.Snapshot().archivedId, archived.id);
+    later.Flush();
+    Settle();
+    EXPECT_EQ(Texts(QStringLiteral("SELECT id, received_utc, m2_count FROM passes")),
+              (QList<QStringList>{{row[0].toString(), row[1].toString(), "2"}}));
+}
+
+TEST_P(CurrentPassRules, LiveLinesCarryTheirArrivalIntoTheRecords) {
+    const QDateTime t(QDate(2026, 12, 12), QTime(21, 4, 5), QTimeZone::utc());
+    box_->Arrive(QStringLiteral("RU2VEZ\nS1 52 C4"), t, PassSource::Fldigi);
+    box_->Arrive(QStringLiteral(" 2A 30\nS1 60 C0 3E 36\n"), t.addSecs(3), PassSource::Fldigi);
+    box_->Insert(0, QStringLiteral("M2 1A2 3F4\n")); // typed by the operator
+    pass_->Flush();
+    Settle();
+    EXPECT_EQ(Texts(QStringLiteral("SELECT received_utc, source FROM passes")),
+              (QList<QStringList>{{"2026-12-12T21:04:05Z", "fldigi"}}));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT tag, record, received_utc FROM records ORDER BY tag, "
+                                   "record")),
+              (QList<QStringList>{{"M2", "1", "NULL"},
+                                  {"S1", "1", "2026-12-12T21:04:08Z"},
+                                  {"S1", "2", "2026-12-12T21:04:08Z"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CurrentPassRules,
+                         ::testing::Values(Engine::Sqlite, Engine::PostgreSql),
+                         testing::EngineName);
+
+// ---- arrival times of live lines, without an archive
+
+QDateTime At(int second) {
+    return QDateTime(QDate(2026, 12, 12), QTime(21, 4, second), QTimeZone::utc());
+}
+
+TEST(LiveLines, TimesFollowTheirLinesThroughTheOperatorsEdits) {
+    CurrentPass pass(nullptr);
+    Box box(pass);
+    box.Arrive(QStringLiteral("S1 01 02 03 04\nS1 05"), At(1), PassSource::Follow);
+    box.Arrive(QStringLiteral(" 06 07 08\n"), At(2), PassSource::Follow);
+    box.Arrive(QStringLiteral("S1 01 02 03 04\n"), At(3), PassSource::Follow);
+    EXPECT_EQ(pass.Snapshot().lineArrivals, (QList<QDateTime>{At(1), At(2), At(3), QDateTime()}));
+
+    // A line typed above moves the others; a changed line loses its time.
+    box.Insert(0, QStringLiteral("M2 1A2 3F4\n"));
+    box.Insert(static_cast<int>(QStringLiteral("M2 1A2 3F4\nS1 01 02 03 04\nS1 05").size()),
+               QStringLiteral("F"));
+    EXPECT_EQ(pass.Snapshot().lineArrivals,
+              (QList<QDateTime>{QDateTime(), At(1), QDateTime(), At(3), QDateTime()}));
+    EXPECT_EQ(pass.Snapshot().source, PassSource::Follow);
+}
+
+TEST(LiveLines, ATypedPassHasNoArrivals) {
+    CurrentPass pass(nullptr);
+    Box box(pass);
+    box.Type(kLines);
+    EXPECT_TRUE(pass.Snapshot().lineArrivals.isEmpty());
+    EXPECT_EQ(pass.Snapshot().source, PassSource::Typed);
+    EXPECT_EQ(pass.Snapshot().text, box.CrLf());
+}
+
+struct PlaceCase {
+    const char* text;
+    int position;
+    qsizetype index;
+    qsizetype line;
+};
+
+TEST(EditorPositions, CountALineBreakAsOneCharacter) {
+    const PlaceCase cases[] = {
+        {"", 0, 0, 0},         {"ab", 1, 1, 0},        {"ab\r\ncd", 2, 2, 0},
+        {"ab\r\ncd", 3, 4, 1}, {"ab\r\ncd", 5, 6, 1},  {"ab\r\ncd", 99, 6, 1},
+        {"\r\n\r\n", 2, 4, 2}, {"a\rb\r\nc", 4, 5, 1}, // a lone CR is a character
+    };
+    for (const PlaceCase& c : cases) {
+        const TextPlace place = PlaceOf(QString::fromLatin1(c.text), c.position);
+        EXPECT_EQ(place.index, c.index) << c.text << " @" << c.position;
+        EXPECT_EQ(place.line, c.line) << c.text << " @" << c.position;
+    }
+    EXPECT_EQ(EditorLength(QStringLiteral("ab\r\ncd\r\n")), 6);
+}
+
+} // namespace
+} // namespace kestivo::archive
