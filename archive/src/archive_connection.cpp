@@ -83,6 +83,7 @@ bool ArchiveConnection::PrepareSession() {
 
 void ArchiveConnection::Close() {
     open_ = false;
+    statements_.clear();
     if (db_.isValid())
         db_.close();
     db_ = QSqlDatabase();
@@ -113,6 +114,21 @@ bool ArchiveConnection::Exec(const QString& sql) {
     if (!query.exec(sql))
         return Fail(query.lastError());
     return true;
+}
+
+std::shared_ptr<QSqlQuery> ArchiveConnection::Statement(const QString& sql) {
+    // Statements of varying length (the last rows of a pass) come and go;
+    // past this many the kept ones are dropped and prepared again as needed.
+    constexpr qsizetype kKept = 32;
+    if (const auto found = statements_.constFind(sql); found != statements_.cend())
+        return *found;
+    if (statements_.size() >= kKept)
+        statements_.clear();
+    auto query = std::make_shared<QSqlQuery>(db_);
+    if (!Prepare(*query, sql))
+        return nullptr;
+    statements_.insert(sql, query);
+    return query;
 }
 
 bool ArchiveConnection::Prepare(QSqlQuery& query, const QString& sql) {

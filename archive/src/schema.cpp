@@ -62,6 +62,9 @@ constexpr std::array kLayout1{
     "CREATE INDEX passes_by_time ON passes (received_utc, id)",
     // The history of one satellite.
     "CREATE INDEX passes_by_satellite ON passes (satellite, received_utc)",
+    // The history of a channel: its table's records of all passes side by
+    // side, with their values, so that they are read without the rest.
+    "CREATE INDEX records_by_tag ON records (tag, pass_id, field0, field1, field2, field3)",
 };
 
 struct Step {

@@ -4,6 +4,7 @@
 #include "archive_test_support.h"
 
 #include "kestivo/archive/archive_writer.h"
+#include "kestivo/archive/pass_list_model.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,6 +167,32 @@ TEST_P(SqliteFailure, ACorruptFileIsReportedAndLeftAlone) {
     QFile file(location_.sqliteFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), garbage);
+}
+
+TEST_P(SqliteFailure, TheListSaysWhenItCannotReadAndTriesAgainOnReload) {
+    {
+        QFile file(location_.sqliteFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    PassListModel model(location_);
+    QSignalSpy unavailable(&model, &PassListModel::Unavailable);
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.canFetchMore({}));
+    ASSERT_EQ(unavailable.count(), 1);
+    EXPECT_EQ(unavailable.front().front().toString(),
+              "archive unavailable: file is not a database");
+
+    ASSERT_TRUE(QFile::remove(location_.sqliteFile));
+    {
+        ArchiveWriter writer(QuickConfig(location_));
+        writer.Submit(TypedPass(kSample));
+        ASSERT_TRUE(writer.Flush(20s));
+    }
+    model.Reload();
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(model.Error().isEmpty());
 }
 
 TEST_P(SqliteFailure, AFolderThatCannotBeMadeIsReported) {

@@ -64,10 +64,12 @@ TEST_P(Writer, MakesTheSchemaWithItsVersionAndIndexes) {
                         "received_utc FROM records"));
     const QString indexes = GetParam() == Engine::Sqlite
                                 ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
-                                                 "'index' AND name LIKE 'passes_by_%'")
+                                                 "'index' AND name IN ('passes_by_time', "
+                                                 "'passes_by_satellite', 'records_by_tag')")
                                 : QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname "
-                                                 "LIKE 'passes_by_%'");
-    EXPECT_EQ(Value(indexes).toInt(), 2);
+                                                 "IN ('passes_by_time', 'passes_by_satellite', "
+                                                 "'records_by_tag')");
+    EXPECT_EQ(Value(indexes).toInt(), 3);
     // Opening it again changes nothing.
     CloseProbe();
     Probe();

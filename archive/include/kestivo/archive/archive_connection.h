@@ -5,8 +5,11 @@
 
 #include "kestivo/archive/archive_location.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
 
 class QSqlError;
 class QSqlQuery;
@@ -48,6 +51,9 @@ public:
 
     // Runs a statement without parameters.
     bool Exec(const QString& sql);
+    // A prepared statement kept while the connection is open, so that a
+    // server parses it once; null with Error() set when it cannot be prepared.
+    std::shared_ptr<QSqlQuery> Statement(const QString& sql);
     // Prepares `query` for `sql`; runs a prepared one. Both set Error() on failure.
     bool Prepare(QSqlQuery& query, const QString& sql);
     bool Exec(QSqlQuery& query);
@@ -65,6 +71,7 @@ private:
     ConnectionOptions options_;
     QString name_;
     QSqlDatabase db_;
+    QHash<QString, std::shared_ptr<QSqlQuery>> statements_;
     bool open_ = false;
     QString error_;
 };
