@@ -4,48 +4,42 @@
 
 namespace kestivo::archive {
 
-CurrentPass::CurrentPass(ArchiveWriter* writer, QObject* parent)
-    : QObject(parent), writer_(writer), timer_(this) {
+CurrentPass::CurrentPass(ArchiveWriter* writer, BoxText boxText, QObject* parent)
+    : QObject(parent), writer_(writer), boxText_(std::move(boxText)), timer_(this) {
     timer_.setSingleShot(true);
     timer_.setInterval(kArchiveDelay);
     connect(&timer_, &QTimer::timeout, this, &CurrentPass::ArchiveNow);
 }
 
 void CurrentPass::Edited(const BoxEdit& edit) {
-    Apply(edit);
-}
-
-void CurrentPass::Arrived(const BoxEdit& edit, const QDateTime& utc, PassSource source) {
-    const bool started = key_ == 0;
-    Apply(edit);
-    if (key_ == 0)
-        return;
-    if (started)
-        receivedUtc_ = utc; // the pass began with its first live line
-    source_ = source;
-    live_.Arrived(edit, utc);
-}
-
-void CurrentPass::Apply(const BoxEdit& edit) {
-    if (edit.text == text_)
-        return; // the box shows what the pass holds (a pass put back, say)
+    begunByLastEdit_ = false;
     // The whole earlier text went at once: selected and typed over, pasted
     // over or deleted. Deleting a last single character is ordinary typing.
-    const bool replacesAll = editorLength_ > 0 && edit.position == 0 &&
-                             edit.removed >= editorLength_ && (edit.added > 0 || edit.removed > 1);
+    const bool replacesAll = length_ > 0 && edit.position == 0 && edit.removed >= length_ &&
+                             (edit.added > 0 || edit.removed > 1);
     if (replacesAll)
         End(true);
-    if (edit.text.isEmpty()) {
+    length_ = edit.length;
+    if (length_ == 0) {
         End(false);
         return;
     }
-    if (key_ == 0)
+    if (key_ == 0) {
         Begin(PassSource::Typed, QDateTime::currentDateTimeUtc());
-    text_ = edit.text;
-    editorLength_ = EditorLength(text_);
+        begunByLastEdit_ = true;
+    }
     dirty_ = true;
     if (!timer_.isActive())
         timer_.start();
+}
+
+void CurrentPass::Arrived(const QString& piece, const QDateTime& utc, PassSource source) {
+    if (key_ == 0)
+        return;
+    if (begunByLastEdit_)
+        receivedUtc_ = utc;
+    source_ = source;
+    live_.Arrived(boxText_(), piece, utc);
 }
 
 void CurrentPass::Begin(PassSource source, const QDateTime& receivedUtc) {
@@ -62,8 +56,7 @@ void CurrentPass::End(bool archive) {
     timer_.stop();
     key_ = 0;
     archivedId_ = 0;
-    text_.clear();
-    editorLength_ = 0;
+    length_ = 0;
     live_.Clear();
     dirty_ = false;
 }
@@ -76,8 +69,7 @@ void CurrentPass::Continue(const ArchivedPass& pass) {
     End(true);
     Begin(pass.source, pass.receivedUtc);
     archivedId_ = pass.id;
-    text_ = pass.text;
-    editorLength_ = EditorLength(text_);
+    length_ = EditorLength(pass.text);
     live_.Restore(pass.text, pass.lineArrivals);
 }
 
@@ -87,11 +79,14 @@ void CurrentPass::Flush() {
 
 void CurrentPass::ArchiveNow() {
     timer_.stop();
-    if (key_ == 0 || !dirty_ || text_.isEmpty())
+    if (key_ == 0 || !dirty_)
         return;
     dirty_ = false;
-    if (writer_ != nullptr)
-        writer_->Submit(Snapshot());
+    if (writer_ == nullptr)
+        return;
+    PassSnapshot pass = Snapshot();
+    if (!pass.text.isEmpty())
+        writer_->Submit(pass);
 }
 
 PassSnapshot CurrentPass::Snapshot() const {
@@ -102,8 +97,8 @@ PassSnapshot CurrentPass::Snapshot() const {
     pass.archivedId = archivedId_;
     pass.receivedUtc = receivedUtc_;
     pass.source = source_;
-    pass.text = text_;
-    pass.lineArrivals = live_.LineArrivals(text_);
+    pass.text = boxText_();
+    pass.lineArrivals = live_.LineArrivals(pass.text);
     return pass;
 }
 

@@ -19,10 +19,14 @@ using testing::QuickConfig;
 using testing::WaitFor;
 
 // The input box as its editor reports edits: a line break is one character,
-// and the box hands over its text with CR LF breaks.
+// the report comes while the box still gives its earlier text, and the box
+// hands over its text with CR LF breaks.
 class Box {
 public:
-    explicit Box(CurrentPass& pass) : pass_(pass) {}
+    CurrentPass::BoxText Text() {
+        return [this] { return CrLf(); };
+    }
+    void Attach(CurrentPass& pass) { pass_ = &pass; }
 
     void Type(const QString& typed) { Replace(text_.size(), 0, typed); }
     void Insert(int position, const QString& typed) { Replace(position, 0, typed); }
@@ -31,8 +35,8 @@ public:
     // What setPlainText reports: everything removed (one more than the
     // text), then the new text added.
     void SetPlainText(const QString& text) {
-        Report(0, text_.size() + 1, 0, QString());
-        Report(0, 0, text.size() + 1, text);
+        Report(0, static_cast<int>(text_.size()) + 1, 0, QString());
+        Report(0, 0, static_cast<int>(text.size()) + 1, text);
     }
     // The window puts a text into the box without reporting that edit.
     void Show(const QString& crlfText) {
@@ -40,9 +44,9 @@ public:
     }
     // A live source appends at the end.
     void Arrive(const QString& piece, const QDateTime& utc, PassSource source) {
-        const int at = static_cast<int>(text_.size());
-        text_ += piece;
-        pass_.Arrived(Edit(at, 0, static_cast<int>(piece.size())), utc, source);
+        Type(piece);
+        pass_->Arrived(QString(piece).replace(QLatin1Char('\n'), QStringLiteral("\r\n")), utc,
+                       source);
     }
     QString CrLf() const {
         return QString(text_).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -54,14 +58,11 @@ private:
                static_cast<int>(typed.size()), QString(text_).replace(position, removed, typed));
     }
     void Report(int position, int removed, int added, const QString& after) {
+        pass_->Edited(BoxEdit{position, removed, added, after.size()});
         text_ = after;
-        pass_.Edited(Edit(position, removed, added));
-    }
-    BoxEdit Edit(int position, int removed, int added) const {
-        return BoxEdit{CrLf(), position, removed, added};
     }
 
-    CurrentPass& pass_;
+    CurrentPass* pass_ = nullptr;
     QString text_; // as the editor holds it, LF breaks
 };
 
@@ -74,14 +75,15 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         writer_ = std::make_unique<ArchiveWriter>(QuickConfig(location_));
-        pass_ = std::make_unique<CurrentPass>(writer_.get());
+        box_ = std::make_unique<Box>();
+        pass_ = std::make_unique<CurrentPass>(writer_.get(), box_->Text());
+        box_->Attach(*pass_);
         // Only the rules under test archive, unless a test shortens this.
         pass_->SetArchiveDelay(1h);
-        box_ = std::make_unique<Box>(*pass_);
     }
     void TearDown() override {
-        box_.reset();
         pass_.reset();
+        box_.reset();
         writer_.reset();
         ArchiveTest::TearDown();
     }
@@ -92,8 +94,8 @@ protected:
     }
 
     std::unique_ptr<ArchiveWriter> writer_;
-    std::unique_ptr<CurrentPass> pass_;
     std::unique_ptr<Box> box_;
+    std::unique_ptr<CurrentPass> pass_;
 };
 
 TEST_P(CurrentPassRules, TypingIsArchivedByItselfAfterTheDelay) {
@@ -193,15 +195,16 @@ TEST_P(CurrentPassRules, APassPutBackIsUpdatedInPlace) {
     const auto row = Rows(QStringLiteral("SELECT id, received_utc FROM passes")).front();
 
     // As after a restart: a fresh current pass continues the archived one.
-    CurrentPass later(writer_.get());
+    Box box;
+    CurrentPass later(writer_.get(), box.Text());
+    box.Attach(later);
     later.SetArchiveDelay(1h);
-    Box box(later);
     ArchivedPass archived;
     archived.id = row[0].toLongLong();
     archived.receivedUtc = FromUtcText(row[1].toString());
     archived.text = box_->CrLf();
     later.Continue(archived);
-    // The box is given the text without feeding that edit; typing follows.
+    // The box is given the text without reporting that edit; typing follows.
     box.Show(archived.text);
     box.Type(QStringLiteral("\nM2 1A2 40C"));
     EXPECT_EQ(later.Snapshot().archivedId, archived.id);
@@ -238,8 +241,9 @@ QDateTime At(int second) {
 }
 
 TEST(LiveLines, TimesFollowTheirLinesThroughTheOperatorsEdits) {
-    CurrentPass pass(nullptr);
-    Box box(pass);
+    Box box;
+    CurrentPass pass(nullptr, box.Text());
+    box.Attach(pass);
     box.Arrive(QStringLiteral("S1 01 02 03 04\nS1 05"), At(1), PassSource::Follow);
     box.Arrive(QStringLiteral(" 06 07 08\n"), At(2), PassSource::Follow);
     box.Arrive(QStringLiteral("S1 01 02 03 04\n"), At(3), PassSource::Follow);
@@ -255,33 +259,20 @@ TEST(LiveLines, TimesFollowTheirLinesThroughTheOperatorsEdits) {
 }
 
 TEST(LiveLines, ATypedPassHasNoArrivals) {
-    CurrentPass pass(nullptr);
-    Box box(pass);
+    Box box;
+    CurrentPass pass(nullptr, box.Text());
+    box.Attach(pass);
     box.Type(kLines);
     EXPECT_TRUE(pass.Snapshot().lineArrivals.isEmpty());
     EXPECT_EQ(pass.Snapshot().source, PassSource::Typed);
     EXPECT_EQ(pass.Snapshot().text, box.CrLf());
 }
 
-struct PlaceCase {
-    const char* text;
-    int position;
-    qsizetype index;
-    qsizetype line;
-};
-
-TEST(EditorPositions, CountALineBreakAsOneCharacter) {
-    const PlaceCase cases[] = {
-        {"", 0, 0, 0},         {"ab", 1, 1, 0},        {"ab\r\ncd", 2, 2, 0},
-        {"ab\r\ncd", 3, 4, 1}, {"ab\r\ncd", 5, 6, 1},  {"ab\r\ncd", 99, 6, 1},
-        {"\r\n\r\n", 2, 4, 2}, {"a\rb\r\nc", 4, 5, 1}, // a lone CR is a character
-    };
-    for (const PlaceCase& c : cases) {
-        const TextPlace place = PlaceOf(QString::fromLatin1(c.text), c.position);
-        EXPECT_EQ(place.index, c.index) << c.text << " @" << c.position;
-        EXPECT_EQ(place.line, c.line) << c.text << " @" << c.position;
-    }
-    EXPECT_EQ(EditorLength(QStringLiteral("ab\r\ncd\r\n")), 6);
+TEST(EditorLength, CountsALineBreakAsOneCharacter) {
+    const std::pair<const char*, qsizetype> cases[] = {
+        {"", 0}, {"ab", 2}, {"ab\r\ncd\r\n", 6}, {"a\rb\nc", 5}, {"\r\n\r\n", 2}};
+    for (const auto& [text, length] : cases)
+        EXPECT_EQ(EditorLength(QString::fromLatin1(text)), length) << text;
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 // takes the time of its last piece.
 #pragma once
 
-#include "kestivo/archive/box_edit.h"
-
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -14,16 +12,17 @@ namespace kestivo::archive {
 
 class LiveLineTimes {
 public:
-    // The lines that `edit` wrote (from the line where it began to the line
-    // where its insertion ends) arrived at `utc`.
-    void Arrived(const BoxEdit& edit, const QDateTime& utc);
+    // `piece` (CR LF breaks) arrived at `utc` and was appended to the text,
+    // which is now `crlfText`: the lines it wrote or completed get that time.
+    void Arrived(const QString& crlfText, const QString& piece, const QDateTime& utc);
     // Known times from an archived pass, by line number of `crlfText`.
     void Restore(const QString& crlfText, const QList<QDateTime>& lineArrivals);
     void Clear() { times_.clear(); }
     bool Empty() const { return times_.isEmpty(); }
 
     // The arrival of each line of `crlfText` (invalid for lines that did not
-    // arrive live); of several equal lines, the first takes the earliest time.
+    // arrive live); of several equal lines, the first takes the earliest
+    // time. Empty when no line arrived live.
     QList<QDateTime> LineArrivals(const QString& crlfText) const;
 
 private:
