@@ -1,4 +1,5 @@
 // Kestivo: decodes the CW telemetry beacons of the VEVID-E satellites.
+#include "archive/archive_session.h"
 #include "fonts.h"
 #include "form1.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
     // writes it.
     kestivo::TelemetryState state;
     kestivo::ui::Form1 form(state);
+    // Every pass goes to the archive; File gets New Pass, Passes, History.
+    kestivo::ui::ArchiveSession::Install(form);
     form.show();
     return QApplication::exec();
 }

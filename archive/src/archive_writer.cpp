@@ -190,4 +190,12 @@ int ArchiveWriter::Pending() const {
     return count + (queue_->working ? 1 : 0);
 }
 
+QList<PassSnapshot> ArchiveWriter::Unwritten() const {
+    QMutexLocker lock(&queue_->mutex);
+    QList<PassSnapshot> passes;
+    for (const auto& [key, pass] : queue_->passes)
+        passes << pass;
+    return passes;
+}
+
 } // namespace kestivo::archive

@@ -72,13 +72,14 @@ sleep 1
 count=$(xdotool search --onlyvisible --name '^Info$' | wc -l)
 [ "$count" -eq 1 ] || e2e_fail "$count Info windows after a second Info"
 
-# File > Exit: the first entry of the File menu, just below the bar. On a
-# busy machine the menu may open late and the click miss it; then try again.
+# File > Exit: the last entry of the File menu (Up from the opened menu
+# picks it). On a busy machine the menu may open late and the keys miss it;
+# then try again.
 program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 for _ in 1 2 3 4 5; do
     click_at "$file_x" $((menu_h / 2))
     sleep 0.3
-    click_at "$file_x" $((menu_h + 10))
+    xdotool key Up Return
     e2e_wait_until 3 program_ended && break
 done
 program_ended || e2e_fail "File > Exit did not end the program"

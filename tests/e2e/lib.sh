@@ -44,8 +44,11 @@ e2e_cleanup() {
 }
 
 # Makes the scratch folder E2E_WORK and starts the X server; both go at exit.
+# The program's data (its pass archive) goes into E2E_WORK too, never into
+# the home folder of whoever runs the tests.
 e2e_begin() {
     E2E_WORK=$(mktemp -d)
+    export XDG_DATA_HOME="$E2E_WORK/data"
     trap e2e_cleanup EXIT
     e2e_start_xvfb
 }

@@ -20,8 +20,8 @@ namespace kestivo::archive {
 
 struct WriterConfig {
     ArchiveLocation location;
-    QString station; // stored with every new pass
-    ConnectionOptions connection;
+    QString station{}; // stored with every new pass
+    ConnectionOptions connection{};
     // Pause after a failure before the queued writes are tried again.
     std::chrono::milliseconds retryInterval{5000};
 };
@@ -54,6 +54,8 @@ public:
     bool Flush(std::chrono::milliseconds timeout);
     // Passes and deletions queued or being written.
     int Pending() const;
+    // The passes still waiting to be written (after a Flush that failed).
+    QList<PassSnapshot> Unwritten() const;
 
 signals:
     // A version of pass `key` is in the archive as row `id`.
