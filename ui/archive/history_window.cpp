@@ -1,5 +1,7 @@
 #include "archive/history_window.h"
 
+#include "archive/export_file.h"
+
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/csv_export.h"
 #include "kestivo/archive/pass_queries.h"
@@ -283,19 +285,15 @@ void HistoryWindow::Export() {
     const QString path = askExportFile();
     if (path.isEmpty())
         return;
-    QString error;
-    if (SaveAtomically(
-            path,
-            [&](QIODevice& out, QString& why) {
-                if (WriteHistoryCsv(points_, out))
-                    return true;
-                why = out.errorString();
-                return false;
-            },
-            error))
-        status_->setText(QStringLiteral("%1 points exported to %2").arg(points_.size()).arg(path));
-    else
-        status_->setText(QStringLiteral("%1 could not be written: %2").arg(path, error));
+    status_->setText(ExportToFile(
+        path,
+        [&](QIODevice& out, QString& why) {
+            if (WriteHistoryCsv(points_, out))
+                return true;
+            why = out.errorString();
+            return false;
+        },
+        QStringLiteral("%1 points exported to %2").arg(points_.size()).arg(path)));
 }
 
 } // namespace kestivo::ui

@@ -1,5 +1,7 @@
 #include "archive/passes_window.h"
 
+#include "archive/export_file.h"
+
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/csv_export.h"
 #include "kestivo/archive/pass_list_model.h"
@@ -135,14 +137,9 @@ void PassesWindow::ExportSelected() {
     const QString path = askExportFile();
     if (path.isEmpty())
         return;
-    QString error;
-    if (SaveAtomically(
-            path,
-            [&](QIODevice& out, QString& why) { return WriteRecordsCsv(reader_, ids, out, why); },
-            error))
-        Say(QStringLiteral("%1 passes exported to %2").arg(ids.size()).arg(path));
-    else
-        Say(QStringLiteral("%1 could not be written: %2").arg(path, error));
+    Say(ExportToFile(
+        path, [&](QIODevice& out, QString& why) { return WriteRecordsCsv(reader_, ids, out, why); },
+        QStringLiteral("%1 passes exported to %2").arg(ids.size()).arg(path)));
 }
 
 void PassesWindow::Say(const QString& text) {
