@@ -16,8 +16,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # end-to-end run of the real window
   xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
-  # the Debian package and its checks
-  dpkg-dev appstream
+  # live decoding: the real fldigi for its smoke test, run in a network
+  # namespace of its own (ip from iproute2 brings up its loopback)
+  fldigi iproute2
+  # the Debian package and its checks (man-db lints the manual pages)
+  dpkg-dev appstream man-db
   valgrind
   # fuzzing with sanitizers
   clang libclang-rt-14-dev

@@ -1,5 +1,6 @@
 #include "fonts.h"
 
+#include <QStringList>
 #include <cmath>
 
 namespace kestivo::ui {
@@ -26,12 +27,23 @@ QFont FontFor(ControlFont font) {
         return FontAt96Dpi(sans, 8.25);
     case ControlFont::SansBold:
         return FontAt96Dpi(sans, 8.25, true);
-    case ControlFont::Mono:
-        return FontAt96Dpi(QStringLiteral("Courier New"), 9);
+    case ControlFont::Mono: {
+        // Latin telemetry text needs no shaping; leaving it out makes laying
+        // out a long line much cheaper and changes no pixel of it.
+        QFont mono = FontAt96Dpi(QStringLiteral("Courier New"), 9);
+        mono.setStyleStrategy(QFont::PreferNoShaping);
+        return mono;
+    }
     case ControlFont::None:
         break;
     }
     return FontAt96Dpi(sans, 8.25);
+}
+
+QFont CondensedFace(const QFont& font) {
+    QFont condensed = font;
+    condensed.setFamilies(QStringList{QStringLiteral("Liberation Sans Narrow")});
+    return condensed;
 }
 
 } // namespace kestivo::ui

@@ -19,4 +19,8 @@ QFont FontAt96Dpi(const QString& family, double points, bool bold = false);
 // The font of a control kind from the layout table.
 QFont FontFor(ControlFont font);
 
+// The condensed face of a sans font (Liberation Sans Narrow), at the same
+// size and weight: for a text that would not fit its box otherwise.
+QFont CondensedFace(const QFont& font);
+
 } // namespace kestivo::ui

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "chart/chart_control.h"
+#include "fitting_line_edit.h"
 #include "fonts.h"
 #include "form_layout.h"
 #include "input_text.h"
@@ -39,8 +40,8 @@ void SetColors(QWidget& w, const QColor& base, const QColor& text) {
     w.setPalette(p);
 }
 
-QLineEdit* MakeBorderlessLine(QWidget* parent, const QColor& text) {
-    auto* line = new QLineEdit(parent);
+template <typename Line = QLineEdit> Line* MakeBorderlessLine(QWidget* parent, const QColor& text) {
+    auto* line = new Line(parent);
     line->setFrame(false);
     line->setTextMargins(0, 0, 0, 0);
     SetColors(*line, kButtonFace, text);
@@ -105,7 +106,7 @@ void Form1::BuildControls() {
     chart_ = new ChartControl(frame1_);
     command1_ = new QPushButton(QStringLiteral("S"), client_);
     text7_ = MakeBorderlessLine(client_, kStatusText);
-    text2_ = MakeBorderlessLine(client_, kMenuText);
+    text2_ = MakeBorderlessLine<FittingLineEdit>(client_, kMenuText);
     text2_->setReadOnly(true);
     hscroll1_ = new QScrollBar(Qt::Horizontal, client_);
     hscroll1_->setFocusPolicy(Qt::StrongFocus);
@@ -121,7 +122,7 @@ void Form1::BuildControls() {
         const auto n = static_cast<std::size_t>(i);
         panel.options[n] = new ChannelOptionButton(QStringLiteral("Option1"), parent);
         panel.options[n]->setAutoExclusive(false);
-        panel.boxes[n] = new QLineEdit(parent);
+        panel.boxes[n] = new FittingLineEdit(parent);
         panel.boxes[n]->setReadOnly(true);
         panel.units[n] = new QLabel(parent);
     }
@@ -251,8 +252,11 @@ void Form1::PrepareCapture() {
     Screenshot().PrepareCapture();
 }
 
-// Click of Command1: the screenshot.
+// Click of Command1: the screenshot. An edit in the same batch of events may
+// have left the chart to be drawn on the next turn of the event loop; it is
+// brought up to date first, so the picture shows the window as it stands.
 void Form1::SaveScreenshot() {
+    chart_->Flush();
     Screenshot().SaveScreenshot();
 }
 

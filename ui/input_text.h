@@ -6,10 +6,11 @@
 
 namespace kestivo::ui {
 
-// Copies the editor's text into `out` with every line break as CR LF, the
-// form the decoder splits at. The editor reports breaks as LF (and a pasted
-// text may carry U+2028 / U+2029); each becomes CR LF. `out` is reused from
-// call to call, so a steady text size allocates nothing.
+// Copies the editor's text into `out` in the form the decoder splits at,
+// through the line rule that every source of text shares (HandOverLineBreaks):
+// the editor's paragraph and line separators, and any CR or LF, become CR LF;
+// a leading byte order mark goes. `out` is reused from call to call, so a
+// steady text size allocates nothing.
 void ToCrLfText(const QString& text, std::u16string& out);
 
 // A multi-line box that takes text typed or pasted, never dropped.

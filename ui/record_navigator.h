@@ -2,8 +2,12 @@
 // 1 while its maximum may lie below it (0 when a table is empty); the position
 // always stays between the smaller and the larger of the two. Changed() is
 // emitted whenever the position moves: by the operator (arrows, page clicks,
-// on release of a dragged thumb) or synchronously inside SetMaximum() when a
-// new maximum pushes the position to the nearer end.
+// keys, on release of a dragged thumb) or synchronously inside SetMaximum()
+// when a new maximum pushes the position to the nearer end.
+//
+// The bar shows the minimum at its left end and the maximum at its right end
+// whatever their order: the right arrow, the Right key and a click right of
+// the thumb step towards the maximum.
 #pragma once
 
 #include <QObject>
@@ -38,9 +42,16 @@ public:
 signals:
     void Changed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::int16_t Low() const;
     std::int16_t High() const;
+    // The bar counts its steps from the minimum at its left end: bar value
+    // kMinimum + k is the position k steps from the minimum towards the maximum.
+    int BarValueOf(int position) const;
+    int PositionOf(int barValue) const;
     void SyncBar();
     void OnBarValueChanged(int value);
 

@@ -52,7 +52,6 @@ bool ValuePanel::ShowRecord(std::int16_t n) {
                                                                       : PlainNumberText(value, sep);
         QLineEdit* box = w_.boxes[static_cast<std::size_t>(ch.number)];
         box->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-        box->setCursorPosition(0); // a text wider than the box shows its start
     }
     return true;
 }

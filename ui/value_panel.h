@@ -4,11 +4,13 @@
 // decode pass. The window builds the controls and hands them over here.
 #pragma once
 
+#include "channel_option_button.h"
+
 #include "kestivo/channel_map.h"
 #include "kestivo/telemetry_state.h"
 
+#include <QColor>
 #include <QObject>
-#include <QRadioButton>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -21,19 +23,6 @@ namespace kestivo::ui {
 
 class ChartControl;
 class RecordNavigator;
-
-// An option button that a click always selects, even when it already is; the
-// panel clears the other buttons itself.
-class ChannelOptionButton : public QRadioButton {
-    Q_OBJECT
-public:
-    using QRadioButton::QRadioButton;
-
-protected:
-    void nextCheckState() override { setChecked(true); }
-    // The whole control reacts to the mouse, not just its indicator and text.
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-};
 
 struct PanelWidgets {
     std::array<ChannelOptionButton*, kChannelCount> options{}; // Option1(i)

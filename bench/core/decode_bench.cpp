@@ -6,20 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 
 namespace {
 
-using kestivo::bench::PassText;
-
-const std::u16string& CachedPassText(int lines) {
-    static std::map<int, std::u16string> texts;
-    auto it = texts.find(lines);
-    if (it == texts.end())
-        it = texts.emplace(lines, PassText(lines)).first;
-    return it->second;
-}
+using kestivo::bench::CachedPassText;
 
 void Report(benchmark::State& state, const std::u16string& text) {
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -1,5 +1,6 @@
 #include "pass_text.h"
 
+#include <map>
 #include <random>
 #include <string_view>
 
@@ -60,6 +61,14 @@ std::u16string PassText(int lines) {
             text += u""; // empty line between groups
     }
     return text;
+}
+
+const std::u16string& CachedPassText(int lines) {
+    static std::map<int, std::u16string> texts;
+    auto it = texts.find(lines);
+    if (it == texts.end())
+        it = texts.emplace(lines, PassText(lines)).first;
+    return it->second;
 }
 
 } // namespace kestivo::bench

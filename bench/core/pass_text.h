@@ -10,4 +10,7 @@ namespace kestivo::bench {
 // sign lines and some noise. The same count always gives the same text.
 std::u16string PassText(int lines);
 
+// PassText(lines), kept after its first use.
+const std::u16string& CachedPassText(int lines);
+
 } // namespace kestivo::bench

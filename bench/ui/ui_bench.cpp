@@ -43,7 +43,21 @@ QString RandomPaste() {
     return QString::fromUtf8(bytes);
 }
 
+// One "S1" line that goes on without a break: `letters` letters after its
+// fields, as if a receiver had run on without a line end.
+QString LongLine(int letters) {
+    QString text = QStringLiteral("S1 80 40 C0 FF ");
+    text.reserve(text.size() + letters);
+    for (int i = 0; i < letters; ++i)
+        text += QLatin1Char(static_cast<char>('A' + i % 26));
+    return text;
+}
+
+enum class Kind { Pass, RandomBytes, LongLine };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Kind)
 
 class UiBench : public QObject {
     Q_OBJECT
@@ -51,21 +65,27 @@ private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
     void keystroke_data() {
-        QTest::addColumn<int>("lines"); // 0: ten megabytes of random bytes
-        QTest::newRow("40 lines") << 40;
-        QTest::newRow("32767 lines") << 32767;
-        QTest::newRow("1000000 lines") << 1000000;
-        QTest::newRow("10 MB random bytes") << 0;
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("size"); // lines of a pass, letters of a long line
+        QTest::newRow("40 lines") << Kind::Pass << 40;
+        QTest::newRow("32767 lines") << Kind::Pass << 32767;
+        QTest::newRow("1000000 lines") << Kind::Pass << 1000000;
+        QTest::newRow("10 MB random bytes") << Kind::RandomBytes << 0;
+        // The keystroke lands at the end of the long line.
+        QTest::newRow("100000-character line") << Kind::LongLine << 100000;
     }
     void keystroke() {
-        QFETCH(int, lines);
+        QFETCH(Kind, kind);
+        QFETCH(int, size);
         kestivo::TelemetryState state;
         Form1 form(state, QStringLiteral("."));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* input = form.findChild<QPlainTextEdit*>(QStringLiteral("Text8"));
         auto* chart = form.findChild<ChartControl*>(QStringLiteral("MSChart1"));
-        input->setPlainText(lines > 0 ? Pass(lines) : RandomPaste());
+        input->setPlainText(kind == Kind::Pass       ? Pass(size)
+                            : kind == Kind::LongLine ? LongLine(size)
+                                                     : RandomPaste());
         input->moveCursor(QTextCursor::End);
         input->setFocus();
         QCoreApplication::processEvents();
@@ -79,7 +99,7 @@ private slots:
             QCoreApplication::processEvents();
             chart->repaint();
         }
-        if (lines > 0)
+        if (kind != Kind::RandomBytes)
             QVERIFY(state.S1Count > 0);
     }
 };

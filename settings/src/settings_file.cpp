@@ -4,12 +4,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace kestivo::settings {
 
+QString FindSettingsFile(const QString& programFolder, const QStringList& configFolders) {
+    const QString beside = QDir(programFolder).filePath(QStringLiteral("conf.ini"));
+    if (QFileInfo::exists(beside))
+        return beside;
+    for (const QString& folder : configFolders) {
+        const QString path = QDir(folder).filePath(QStringLiteral("kestivo/conf.ini"));
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return beside;
+}
+
 QString SettingsFilePath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("conf.ini"));
+    return FindSettingsFile(
+        QCoreApplication::applicationDirPath(),
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation));
 }
 
 namespace {

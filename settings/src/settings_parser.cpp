@@ -41,6 +41,8 @@ void ApplyLine(std::string_view line, Settings& settings) {
         settings.imagePath = std::string(value);
     else if (EqualsUpper(key, "SCREENSHOT"))
         settings.screenshotButtonVisible = EqualsUpper(value, "YES");
+    else if (EqualsUpper(key, "FLDIGI"))
+        settings.fldigi = std::string(value);
     else if (EqualsUpper(key, "ARCHIVE"))
         settings.archive = std::string(value);
     else if (EqualsUpper(key, "STATION"))

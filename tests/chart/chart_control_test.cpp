@@ -60,6 +60,8 @@ private slots:
     void identicalRewriteRedrawsNothing();
     void manyRowsGetAFewAxisLabels();
     void rendersDataAndEmptiesAgain();
+    void flushedChartDrawsWithoutTheEventLoop_data();
+    void flushedChartDrawsWithoutTheEventLoop();
     void designState();
 };
 
@@ -232,6 +234,36 @@ void ChartControlTest::rendersDataAndEmptiesAgain() {
     chart.SetRowCount(0);
     QCOMPARE(Picture(chart), empty);
     QCOMPARE(SeriesOf(chart)->count(), 0);
+}
+
+void ChartControlTest::flushedChartDrawsWithoutTheEventLoop_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("other value range")
+        << QStringList{"1", "4", "2"} << QStringList{"1953.125", "7546.0", "2959.28"};
+    QTest::newRow("fewer rows") << QStringList{"1", "4", "2", "5", "3"} << QStringList{"9", "8"};
+    QTest::newRow("first rows") << QStringList{} << QStringList{"0.5", "0.25"};
+    QTest::newRow("emptied") << QStringList{"10", "20"} << QStringList{};
+}
+
+// A picture taken right after Flush(), before the event loop turns, already
+// shows what the chart will show: axes, ticks and points.
+void ChartControlTest::flushedChartDrawsWithoutTheEventLoop() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    ChartControl chart;
+    chart.resize(633, 265);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    Fill(chart, before);
+    Picture(chart);
+
+    Fill(chart, after);
+    chart.Flush();
+    const QImage flushed = chart.grab().toImage();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(flushed, chart.grab().toImage());
 }
 
 void ChartControlTest::designState() {

@@ -52,24 +52,32 @@ archived_is "$expected" || e2e_fail "the archive changed at the kill: '$(passes)
 e2e_launch "$work/kestivo"
 pid=$E2E_LAST_PID
 wid=$(e2e_wait_window "Kestivo (Pelmar)")
-open_file_item() {
-    local downs=$1
-    xdotool mousemove --window "$wid" 15 10 click 1
-    sleep 0.3
-    for _ in $(seq 1 "$downs"); do
-        xdotool key Down
-    done
-    xdotool key Return
+window_shown() {
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
 }
-open_file_item 2
-passes_wid=$(e2e_wait_window "Kestivo Passes" 30)
+# Opens the File menu item DOWNS places from the top and waits for the window
+# NAME. On a busy machine the menu may open late and the keys miss it; then
+# the menu is closed and tried again.
+open_file_item() {
+    local name=$1 downs=$2
+    for _ in 1 2 3 4 5; do
+        xdotool windowraise "$wid"
+        xdotool mousemove --window "$wid" 15 10 click 1
+        sleep 0.3
+        for _ in $(seq 1 "$downs"); do
+            xdotool key Down
+        done
+        xdotool key Return
+        e2e_wait_until 5 window_shown "$name" && return 0
+        xdotool key Escape
+    done
+    e2e_fail "the File menu did not open '$name'"
+}
+open_file_item "Kestivo Passes" 2
 # Without a window manager the new window may cover the main one.
-xdotool windowmove "$passes_wid" 0 600
-xdotool windowraise "$wid"
-open_file_item 3
-history_wid=$(e2e_wait_window "Kestivo History" 30)
-xdotool windowmove "$history_wid" 0 600
-xdotool windowraise "$wid"
+xdotool windowmove "$(e2e_wait_window "Kestivo Passes")" 0 600
+open_file_item "Kestivo History" 3
+xdotool windowmove "$(e2e_wait_window "Kestivo History")" 0 600
 
 # SIGTERM archives an edit that the 2 s have not reached yet.
 xdotool windowactivate --sync "$wid" 2>/dev/null || true

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Without "=" nothing is set.
     if (text.find('=') == std::string_view::npos &&
-        (settings.imagePath || settings.screenshotButtonVisible))
+        (settings.imagePath || settings.screenshotButtonVisible || settings.fldigi))
         std::abort();
 
     // Line ends are interchangeable: CR alone, LF alone and CR LF give the

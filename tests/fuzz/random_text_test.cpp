@@ -1,8 +1,9 @@
 // Large random texts decode without a fault and leave exactly the state that
-// the reference decoder of the fuzzer expects.
+// the reference decoder of the fuzzer expects, whole or fed in pieces.
 #include "invariants.h"
 
 #include "kestivo/decoder.h"
+#include "kestivo/stream_decoder.h"
 #include "kestivo/utf.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,17 @@ TEST_P(RandomText, KeepsTheInvariants) {
     DecodeTelemetryText(*state, u"DA2ROV\r\nM2 FFF FFF\r\nS1 FF FF FF FF\r\nM6 FFF FFF F");
     DecodeTelemetryText(*state, text);
     EXPECT_EQ(CheckDecodeInvariants(*state, text), "");
+
+    // The same text in pieces of random sizes leaves the same state.
+    auto streamed = std::make_unique<TelemetryState>();
+    TelemetryStreamDecoder decoder(*streamed);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t piece = 1 + random() % 100000;
+        decoder.Feed(std::u16string_view(text).substr(at, piece));
+        at += piece;
+    }
+    decoder.Finish();
+    EXPECT_TRUE(*streamed == *state);
     if (c.telemetryLike && !c.asUtf16) {
         // The pieces did their job: full tables and a full M6 count.
         EXPECT_EQ(state->M6Count, TelemetryState::kM6CountLimit);

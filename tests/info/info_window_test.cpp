@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QImageReader>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -62,6 +63,7 @@ private slots:
     void fixedTexts_data();
     void fixedTexts();
     void loadStepWritesVersionAndDisclaimer();
+    void versionDateIsEnglishInAnyLocale();
     void disclaimerFitsItsLabel();
     void resizeMovesNoControl_data();
     void resizeMovesNoControl();
@@ -225,6 +227,14 @@ void InfoWindowTest::loadStepWritesVersionAndDisclaimer() {
     QVERIFY(disclaimer.contains(QStringLiteral("\"AS IS\"")));
     QVERIFY(!disclaimer.contains(QLatin1Char('\n')));
     QVERIFY(!disclaimer.contains(QLatin1Char('\r')));
+}
+
+void InfoWindowTest::versionDateIsEnglishInAnyLocale() {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString text = info::VersionText();
+    QLocale::setDefault(before);
+    QCOMPARE(text, QStringLiteral("Version 0.2    (30 September 2017)"));
 }
 
 void InfoWindowTest::disclaimerFitsItsLabel() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what an operator
-# gets there: the three programs, the desktop entry and the icon; the
+# gets there: the three programs, the desktop entry and the theme icon; the
 # installed kestivo-decode decodes the sample pass, and the installed window
 # finds conf.ini and its converter beside itself.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
@@ -26,9 +26,9 @@ if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "desktop entry does not validate"
 fi
 grep -qx 'Exec=kestivo' "$desktop" || fail "desktop entry does not start kestivo"
-icon=$prefix/share/pixmaps/kestivo.png
+icon=$prefix/share/icons/hicolor/64x64/apps/kestivo.png
 [ -f "$icon" ] || fail "no icon"
-[ "$(identify -format '%w %h' "$icon")" = "64 56" ] || fail "icon is not 64 x 56"
+[ "$(identify -format '%w %h' "$icon")" = "64 64" ] || fail "icon is not 64 x 64"
 
 csv=$("$prefix/bin/kestivo-decode" --csv "$source_dir/examples/pass.txt")
 [ "$(head -n 1 <<<"$csv")" = "tag,record,field0,field1,field2,field3" ] ||

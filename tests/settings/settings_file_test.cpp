@@ -5,8 +5,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -23,8 +27,112 @@ QString WriteFile(const QTemporaryDir& dir, const QByteArray& text) {
     return path;
 }
 
+// Points the XDG configuration folders somewhere else for one test.
+class ConfigFolders {
+public:
+    ConfigFolders(const QString& home, const QString& dirs) {
+        Set("XDG_CONFIG_HOME", home, home_);
+        Set("XDG_CONFIG_DIRS", dirs, dirs_);
+    }
+    ~ConfigFolders() {
+        Restore("XDG_CONFIG_HOME", home_);
+        Restore("XDG_CONFIG_DIRS", dirs_);
+    }
+
+private:
+    static void Set(const char* name, const QString& value, std::optional<QByteArray>& saved) {
+        if (qEnvironmentVariableIsSet(name))
+            saved = qgetenv(name);
+        qputenv(name, QFile::encodeName(value));
+    }
+    static void Restore(const char* name, const std::optional<QByteArray>& saved) {
+        if (saved)
+            qputenv(name, *saved);
+        else
+            qunsetenv(name);
+    }
+    std::optional<QByteArray> home_, dirs_;
+};
+
+// Makes `path` inside `root`: a file with a setting, or a folder when the
+// name ends in "/".
+void Make(const QTemporaryDir& root, const QString& path) {
+    if (path.endsWith(QLatin1Char('/'))) {
+        ASSERT_TRUE(QDir(root.path()).mkpath(path));
+        return;
+    }
+    ASSERT_TRUE(QDir(root.path()).mkpath(QFileInfo(path).path()));
+    QFile file(root.filePath(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write("SCREENSHOT = no\n"), 16);
+}
+
+struct FindCase {
+    const char* name;
+    std::vector<QString> made; // under one scratch root
+    QString found;             // relative to that root
+};
+
+void PrintTo(const FindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FindSettings : public ::testing::TestWithParam<FindCase> {};
+
+// The program lives in "bin"; the configuration folders are "user" and
+// "system", in that order.
+TEST_P(FindSettings, TakesTheFirstPlaceThatHoldsOne) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkdir("bin"));
+    for (const QString& path : GetParam().made)
+        Make(root, path);
+    EXPECT_EQ(
+        FindSettingsFile(root.filePath("bin"), {root.filePath("user"), root.filePath("system")}),
+        root.filePath(GetParam().found));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindSettings,
+    ::testing::Values(FindCase{"beside_the_program_first",
+                               {"bin/conf.ini", "user/kestivo/conf.ini", "system/kestivo/conf.ini"},
+                               "bin/conf.ini"},
+                      // The program's folder comes first: anything of that name
+                      // there is what is read, even when it cannot be read.
+                      FindCase{"folder_beside_the_program_still_wins",
+                               {"bin/conf.ini/", "user/kestivo/conf.ini"},
+                               "bin/conf.ini"},
+                      FindCase{"user_before_system",
+                               {"user/kestivo/conf.ini", "system/kestivo/conf.ini"},
+                               "user/kestivo/conf.ini"},
+                      FindCase{"system_when_the_user_has_none",
+                               {"system/kestivo/conf.ini"},
+                               "system/kestivo/conf.ini"},
+                      FindCase{"user_folder_of_that_name_is_passed_over",
+                               {"user/kestivo/conf.ini/", "system/kestivo/conf.ini"},
+                               "system/kestivo/conf.ini"},
+                      FindCase{"conf_ini_directly_in_a_config_folder_is_not_ours",
+                               {"user/conf.ini"},
+                               "bin/conf.ini"},
+                      FindCase{"none_anywhere", {}, "bin/conf.ini"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SettingsFile, LiesBesideTheExecutable) {
+    QTemporaryDir empty;
+    const ConfigFolders folders(empty.filePath("home"), empty.filePath("dirs"));
     EXPECT_EQ(SettingsFilePath(), QCoreApplication::applicationDirPath() + "/conf.ini");
+}
+
+TEST(SettingsFile, InstalledProgramReadsTheXdgConfigFolders) {
+    QTemporaryDir root;
+    Make(root, "dirs/kestivo/conf.ini");
+    {
+        const ConfigFolders folders(root.filePath("home"), root.filePath("dirs"));
+        EXPECT_EQ(SettingsFilePath(), root.filePath("dirs/kestivo/conf.ini"));
+    }
+    Make(root, "home/kestivo/conf.ini");
+    const ConfigFolders folders(root.filePath("home"), root.filePath("dirs"));
+    EXPECT_EQ(SettingsFilePath(), root.filePath("home/kestivo/conf.ini"));
 }
 
 TEST(SettingsFile, ReadsTheFile) {

@@ -15,6 +15,9 @@ Settings Path(std::string prefix) {
 Settings Button(bool visible) {
     return Settings{std::nullopt, visible};
 }
+Settings Fldigi(std::string address) {
+    return Settings{std::nullopt, std::nullopt, std::move(address)};
+}
 
 struct FileCase {
     const char* name;
@@ -32,6 +35,7 @@ TEST_P(SettingsFileText, GivesTheExpectedSettings) {
     const Settings got = ParseSettings(GetParam().text);
     EXPECT_EQ(got.imagePath, GetParam().expected.imagePath);
     EXPECT_EQ(got.screenshotButtonVisible, GetParam().expected.screenshotButtonVisible);
+    EXPECT_EQ(got.fldigi, GetParam().expected.fldigi);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,6 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
         // NUL is an ordinary character: it breaks a key, it stays in a value.
         FileCase{"NulInsideKey", "IMAGE\0_PATH=/a"s, {}},
         FileCase{"NulInsideValue", "IMAGE_PATH=/a\0b\r\nSCREENSHOT=no"s, {"/a\0b"s, false}},
+        // fldigi's address is kept as written; the follower reads it.
+        FileCase{"FldigiAddress", "FLDIGI = 192.168.1.20:7362\r\n", Fldigi("192.168.1.20:7362")},
+        FileCase{"FldigiLowerCaseKeyAndHostName", "fldigi=Shack-PC:7400", Fldigi("Shack-PC:7400")},
+        FileCase{"FldigiEmptyValue", "FLDIGI =", Fldigi("")},
+        FileCase{"FldigiBesideTheOtherKeys",
+                 "IMAGE_PATH=/a\nFLDIGI=[::1]:7362\nSCREENSHOT=no",
+                 {"/a"s, false, "[::1]:7362"s}},
         FileCase{"NulLineBeforeEntries", "\0\0\0\r\nSCREENSHOT=no"s, Button(false)}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 

@@ -4,6 +4,7 @@
 
 #include "kestivo/decoder.h"
 #include "kestivo/field_layout.h"
+#include "kestivo/value_writers.h"
 
 #include <gtest/gtest.h>
 

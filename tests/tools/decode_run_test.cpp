@@ -1,13 +1,21 @@
-// kestivo-decode as a whole, run in-process over string streams and files:
-// arguments and exit statuses, line breaks of every system, invalid UTF-8.
-#include "report.h"
+// kestivo-decode as a whole, run in-process over files and descriptors:
+// arguments and exit statuses, line breaks of every system, invalid UTF-8,
+// input larger than one read, input and output that fail.
+#include "command.h"
+#include "line_rule_cases.h"
+
+#include "kestivo/decoder.h"
+#include "kestivo/value_writers.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace kestivo::decode {
@@ -19,21 +27,34 @@ struct Result {
     std::string err;
 };
 
-Result RunWith(std::vector<std::string> arguments, const std::string& input = {}) {
-    std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int status = Run(views, in, out, err);
-    return {status, out.str(), err.str()};
-}
-
 std::string TempFile(const std::string& name, const std::string& bytes) {
     const std::string path = ::testing::TempDir() + "kestivo_decode_" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
 
-const std::string kCsvHeader = "tag,record,field0,field1,field2,field3\n";
+// Runs the command with `standardInput` as its standard input.
+Result RunOn(const std::vector<std::string>& arguments, int standardInput,
+             std::ostream* output = nullptr) {
+    std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    std::ostringstream out, err;
+    const int status = Run(views, standardInput, output != nullptr ? *output : out, err);
+    return {status, out.str(), err.str()};
+}
+
+// Runs the command with `input` as its standard input.
+Result RunWith(const std::vector<std::string>& arguments, const std::string& input = {},
+               std::ostream* output = nullptr) {
+    const std::string path = TempFile("stdin", input);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    const Result result = RunOn(arguments, fd, output);
+    ::close(fd);
+    std::filesystem::remove(path);
+    return result;
+}
+
+using test::kCsvHeader;
 
 struct ArgumentCase {
     const char* name;
@@ -74,6 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"help", {"--help"}, 0, "Usage: kestivo-decode [--csv | --json] [FILE]\n", ""},
         ArgumentCase{
             "short_help_wins_over_later_faults", {"-h", "--bogus", "a", "b"}, 0, "Usage:", ""},
+        ArgumentCase{"version_wins_over_later_faults",
+                     {"--version", "--bogus", "a", "b"},
+                     0,
+                     "kestivo-decode ",
+                     ""},
         ArgumentCase{"unknown_option",
                      {"--xml"},
                      2,
@@ -107,7 +133,36 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--", "--csv"},
                      2,
                      "",
-                     "kestivo-decode: cannot read '--csv': No such file or directory\n"}),
+                     "kestivo-decode: cannot read '--csv': No such file or directory\n"},
+        // An empty name is no way to ask for standard input.
+        ArgumentCase{"empty_file_name",
+                     {"--csv", ""},
+                     2,
+                     "",
+                     "kestivo-decode: FILE is an empty name (see --help)\n"},
+        ArgumentCase{"empty_name_after_double_dash",
+                     {"--", ""},
+                     2,
+                     "",
+                     "kestivo-decode: FILE is an empty name (see --help)\n"},
+        // Names and options in messages are escaped: every message is one line.
+        ArgumentCase{"name_with_breaks",
+                     {"/nonexistent/a\nb\r\u2028c\\n.txt"},
+                     2,
+                     "",
+                     "kestivo-decode: cannot read '/nonexistent/a\\nb\\r\\u2028c\\\\n.txt': No "
+                     "such file or directory\n"},
+        ArgumentCase{"option_with_controls",
+                     {"--x\x1b[2J\t\x7f\u0085"},
+                     2,
+                     "",
+                     "kestivo-decode: unknown option '--x\\x1b[2J\\t\\x7f\\x85' (see --help)\n"},
+        ArgumentCase{"names_not_utf8",
+                     {"a\xff", "b\xc3"},
+                     2,
+                     "",
+                     "kestivo-decode: more than one FILE given: 'a\uFFFD' and 'b\uFFFD' (see "
+                     "--help)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Run, ReadsAFile) {
@@ -118,59 +173,123 @@ TEST(Run, ReadsAFile) {
     std::filesystem::remove(path);
 }
 
-struct LineBreakCase {
+class LineRule : public ::testing::TestWithParam<test::LineRuleCase> {};
+
+// Files saved on any system, and text copied out of documents, end their
+// lines as the window's input box does.
+TEST_P(LineRule, EndsLinesLikeTheInputBox) {
+    const test::LineRuleCase& c = GetParam();
+    const Result fromStdin = RunWith({"--csv"}, c.bytes);
+    EXPECT_EQ(fromStdin.status, 0);
+    EXPECT_EQ(fromStdin.out, test::kCsvHeader + c.csvRows);
+    const std::string path = TempFile("line_rule", c.bytes);
+    EXPECT_EQ(RunWith({"--csv", path}).out, test::kCsvHeader + c.csvRows);
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LineRule, ::testing::ValuesIn(test::LineRuleCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct InputFault {
     const char* name;
-    std::string input;
-    std::string csvRows;
+    const char* open; // what standard input is: a path to open, or nothing (closed)
+    std::string err;
 };
 
-void PrintTo(const LineBreakCase& c, std::ostream* os) {
+void PrintTo(const InputFault& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LineBreaks : public ::testing::TestWithParam<LineBreakCase> {};
+class UnreadableInput : public ::testing::TestWithParam<InputFault> {};
 
-// The decoder itself splits only at CR LF; the tool must accept files saved
-// with any line ending and hand them over as the input box would.
-TEST_P(LineBreaks, EndLinesLikeTheInputBox) {
-    const Result r = RunWith({"--csv"}, GetParam().input);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kCsvHeader + GetParam().csvRows);
+// Standard input that cannot be read is told like a FILE that cannot be.
+TEST_P(UnreadableInput, GivesOneLineAndStatusTwo) {
+    const InputFault& c = GetParam();
+    const int fd = c.open != nullptr ? ::open(c.open, O_RDONLY) : -1;
+    const Result r = RunOn({"--json"}, fd);
+    if (fd >= 0)
+        ::close(fd);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
 }
 
-const std::string kTwoRows = "M2,1,418,1012,0,0\nS1,1,2.5,1.31072,3.93216,5.2224\n";
-
 INSTANTIATE_TEST_SUITE_P(
-    Endings, LineBreaks,
+    StandardInput, UnreadableInput,
     ::testing::Values(
-        LineBreakCase{"crlf", "M2 1A2 3F4\r\nS1 80 40 C0 FF\r\n", kTwoRows},
-        LineBreakCase{"unix_lf", "M2 1A2 3F4\nS1 80 40 C0 FF\n", kTwoRows},
-        LineBreakCase{"old_mac_cr", "M2 1A2 3F4\rS1 80 40 C0 FF\r", kTwoRows},
-        LineBreakCase{"no_final_break", "M2 1A2 3F4\nS1 80 40 C0 FF", kTwoRows},
-        LineBreakCase{"mixed", "M2 1A2 3F4\rS1 80 40 C0 FF\nm2 001 002\r\ns1 01",
-                      "M2,1,418,1012,0,0\nM2,2,1,2,0,0\nS1,1,2.5,1.31072,3.93216,5.2224\n"
-                      "S1,2,0.01953125,0,0,0\n"},
-        // CR CR LF is a lone CR and then a pair: an empty line between.
-        LineBreakCase{"blank_lines", "\r\r\nM2 1A2 3F4\n\n\r\rS1 80 40 C0 FF\r\r\n", kTwoRows},
-        LineBreakCase{"byte_order_mark", "\xEF\xBB\xBFM2 1A2 3F4\nS1 80 40 C0 FF\n", kTwoRows},
-        // A break inside a field ends the line: nothing runs on.
-        LineBreakCase{"break_splits_a_line", "M2 1A\n2 3F4\n", "M2,1,26,0,0,0\n"}),
+        InputFault{"folder", "/", "kestivo-decode: cannot read standard input: Is a directory\n"},
+        InputFault{"closed", nullptr,
+                   "kestivo-decode: cannot read standard input: Bad file descriptor\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(JoinLinesWithCrLf, TurnsEveryBreakIntoOnePair) {
-    const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"", u""},
-        {u"a", u"a"},
-        {u"\n", u"\r\n"},
-        {u"\r", u"\r\n"},
-        {u"\r\n", u"\r\n"},
-        {u"a\nb\rc\r\nd", u"a\r\nb\r\nc\r\nd"},
-        {u"\n\r", u"\r\n\r\n"},   // LF then a lone CR: two breaks
-        {u"\r\r\n", u"\r\n\r\n"}, // lone CR then a pair
-        {u"\r\n\n", u"\r\n\r\n"},
-    };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(JoinLinesWithCrLf(in), out);
+// A stream whose every write fails, like a full disk.
+class FullDisk : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(Run, OutputThatCannotBeWrittenGivesStatusOne) {
+    for (const char* form : {"--help", "--json", "--csv"}) {
+        FullDisk full;
+        std::ostream out(&full);
+        const Result r = RunWith({form, "-"}, "M2 1A2 3F4\n", &out);
+        EXPECT_EQ(r.status, 1) << form;
+        EXPECT_EQ(r.err.rfind("kestivo-decode: cannot write the output", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
+// A stream that throws on its first write, as a broken library might.
+class Throwing : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { throw std::runtime_error("disk on fire\nline two"); }
+    std::streamsize xsputn(const char*, std::streamsize) override {
+        throw std::runtime_error("disk on fire\nline two");
+    }
+};
+
+TEST(Main, TellsAnythingUnexpectedInOneLineWithStatusOne) {
+    Throwing throwing;
+    std::ostream out(&throwing);
+    out.exceptions(std::ios::badbit);
+    std::ostringstream err;
+    const char* argv[] = {"kestivo-decode", "--help"};
+    EXPECT_EQ(Main(2, argv, -1, out, err), 1);
+    EXPECT_EQ(err.str(), "kestivo-decode: unexpected failure: disk on fire\\nline two\n");
+
+    // No program name at all is no failure.
+    std::ostringstream quiet;
+    const int fd = ::open("/dev/null", O_RDONLY);
+    EXPECT_EQ(Main(0, argv, fd, quiet, err), 0);
+    ::close(fd);
+    EXPECT_EQ(quiet.str().rfind("Satellite: none\n", 0), 0u);
+}
+
+TEST(Run, HelpListsTheExitStatuses) {
+    const std::string help = RunWith({"--help"}).out;
+    for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  "})
+        EXPECT_NE(help.find(status), std::string::npos) << status;
+}
+
+// Input far larger than one read: every read boundary falls somewhere else in
+// a line, also between CR and LF and inside a four-byte character. Each line
+// must still be one record, and the last line the call sign.
+TEST(Run, ReadsInPiecesWithoutSplittingLines) {
+    const std::string line = "M2 001 002 \xF0\x9F\x9B\xB0\r\n"; // 17 bytes
+    const int lines = static_cast<int>(kReadChunk * 20 / line.size());
+    std::string bytes;
+    for (int i = 0; i < lines; ++i)
+        bytes += line;
+    bytes += "RU2VEZ";
+    const std::string path = TempFile("large", bytes);
+    const Result r = RunWith({"--json", path});
+    std::filesystem::remove(path);
+    EXPECT_EQ(r.status, 0);
+    const std::string start = R"j({"satellite": "RU2VEZ (VEVID-E MOTHER)", "counts": {"M2": )j" +
+                              std::to_string(lines) + ", \"S1\": 0,";
+    EXPECT_EQ(r.out.substr(0, start.size()), start);
+    EXPECT_NE(r.out.find(R"j("M2": [[1, 2, 0, 0], [1, 2, 0, 0],)j"), std::string::npos);
 }
 
 struct Utf8Case {

@@ -1,14 +1,22 @@
-# Runs the real kestivo-decode once and checks its exit status and output.
-#   cmake -DPROGRAM=<path> [-DARGS=a|b] [-DSTDIN=<file>] -DEXPECT_STATUS=<n>
-#         [-DEXPECT_OUT=<regex>] [-DEXPECT_ERR=<regex>] -P run_decode.cmake
-# ARGS separates arguments with "|". Without EXPECT_ERR standard error must be
-# empty; with a nonzero status it must be exactly one line.
+# Runs a real command-line tool (kestivo-decode, kestivo-convert) once and
+# checks its exit status and output.
+#   cmake -DPROGRAM=<path> [-DARGS=a|b] [-DSTDIN=<file>] [-DSHELL_TAIL=<sh words>]
+#         -DEXPECT_STATUS=<n> [-DEXPECT_OUT=<regex>] [-DEXPECT_ERR=<regex>]
+#         -P run_decode.cmake
+# ARGS separates arguments with "|". SHELL_TAIL is put after the command in sh:
+# redirections ("<&-" closes standard input) or words that a list cannot carry
+# (an empty argument, ''). Without EXPECT_ERR standard error must be empty;
+# with a nonzero status it must be exactly one line.
 string(REPLACE "|" ";" arguments "${ARGS}")
 set(input)
 if(DEFINED STDIN)
   set(input INPUT_FILE "${STDIN}")
 endif()
-execute_process(COMMAND "${PROGRAM}" ${arguments} ${input}
+set(command "${PROGRAM}" ${arguments})
+if(DEFINED SHELL_TAIL)
+  set(command sh -c "exec \"$0\" \"$@\" ${SHELL_TAIL}" ${command})
+endif()
+execute_process(COMMAND ${command} ${input}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 
 if(NOT status STREQUAL EXPECT_STATUS)

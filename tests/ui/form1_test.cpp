@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
 
 using namespace kestivo::ui;
 using kestivo::ui::test::Window;
@@ -239,6 +241,38 @@ private slots:
         QCOMPARE(input->palette().color(QPalette::Base), QColor(240, 240, 240));
     }
 
+    void longLineWrapsAtTheBoxWidth_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("letters") << QString("S1 80 40 C0 FF ") + QString(100000, 'A');
+        QTest::newRow("groups and spaces") << QString("S1 80 40 C0 FF ").repeated(6700);
+    }
+    void longLineWrapsAtTheBoxWidth() {
+        QFETCH(QString, line);
+        Window w;
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        auto* input = w.Get<QPlainTextEdit>("Text8");
+        input->setPlainText(line);
+        input->moveCursor(QTextCursor::End);
+        QTest::keyClick(input, Qt::Key_B);          // typed at the end of the line
+        QCOMPARE(input->toPlainText(), line + "b"); // wrapping adds no break
+        QCOMPARE(w.state.S1Count, 1);
+        QCOMPARE(w.Box(3)->text(), QString("2.50"));
+
+        // Every row but the last is filled to the box width, none is wider.
+        const QTextLayout* layout = input->document()->firstBlock().layout();
+        QVERIFY(layout->lineCount() > 1000);
+        const int room = input->viewport()->width();
+        const int perRow = layout->lineAt(0).textLength();
+        QVERIFY(perRow > 80);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QVERIFY(layout->lineAt(i).naturalTextWidth() <= room);
+            if (i + 1 < layout->lineCount())
+                QCOMPARE(layout->lineAt(i).textLength(), perRow);
+        }
+        QCOMPARE(input->horizontalScrollBar()->maximum(), 0);
+    }
+
     void droppedTextChangesNothing() {
         Window w;
         auto* input = w.Get<QPlainTextEdit>("Text8");
@@ -307,8 +341,12 @@ private slots:
                                      << "\r\n\r\na\r\n";
         QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b"
                                         << "a\r\nb";
-        QTest::newRow("lone CR stays") << "a\rb"
-                                       << "a\rb";
+        QTest::newRow("lone CR ends a line") << "a\rb"
+                                             << "a\r\nb";
+        QTest::newRow("paragraph separator") << QString("a") + QChar(0x2029) + "b"
+                                             << "a\r\nb";
+        QTest::newRow("byte order mark") << QString(QChar(0xFEFF)) + "a"
+                                         << "a";
     }
     void crLfHandOver() {
         QFETCH(QString, text);

@@ -90,24 +90,24 @@ private slots:
         w.Type(S1Lines(3, 0x10));
         w.Click(w.Option(0)); // no M2 lines
         QCOMPARE(w.Counter(), QString("#1 / 0"));
-        QCOMPARE(w.Navigator()->minimum(), 0);
         const QStringList record1 = VisibleBoxes(w);
         QCOMPARE(w.Box(3)->text(), Rssi(0x10));
 
-        w.Step(false);
+        // The minimum 1 stands at the left end, the maximum 0 at the right.
+        w.Step(false); // already at the left end
+        QCOMPARE(w.Counter(), QString("#1 / 0"));
+        w.Step(true);
         QCOMPARE(w.Counter(), QString("#0 / 0"));
         QCOMPARE(VisibleBoxes(w), record1);
-        w.Step(false); // stays at the lower end
+        w.Step(true); // stays at the right end
         QCOMPARE(w.Counter(), QString("#0 / 0"));
 
         // Empty the boxes by hand to see record 1 come back.
         for (int i = 0; i < 17; ++i)
             w.Box(i)->clear();
-        w.Step(true);
+        w.Step(false);
         QCOMPARE(w.Counter(), QString("#1 / 0"));
         QCOMPARE(VisibleBoxes(w), record1);
-        w.Step(true); // 1 is the upper end
-        QCOMPARE(w.Counter(), QString("#1 / 0"));
     }
 
     void smallerGroupPullsPositionBack() {
@@ -285,9 +285,10 @@ private slots:
         nav.SetMaximum(static_cast<std::int16_t>(maximum));
         QCOMPARE(nav.Position(), expected);
         QCOMPARE(spy.count(), changes);
-        QCOMPARE(bar.value(), expected);
-        QCOMPARE(bar.minimum(), std::min(1, maximum));
-        QCOMPARE(bar.maximum(), std::max(1, maximum));
+        // One bar step per record number of the span, the thumb as many
+        // steps from the left end as the position lies from the minimum.
+        QCOMPARE(bar.maximum() - bar.minimum(), std::abs(maximum - 1));
+        QCOMPARE(bar.value() - bar.minimum(), std::abs(expected - 1));
     }
 
     void zeroReachableWithMaximumZero() {
@@ -295,7 +296,7 @@ private slots:
         RecordNavigator nav(bar);
         nav.SetMaximum(0);
         QSignalSpy spy(&nav, &RecordNavigator::Changed);
-        bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+        bar.triggerAction(QAbstractSlider::SliderSingleStepAdd); // towards the maximum
         QCOMPARE(nav.Position(), 0);
         QCOMPARE(spy.count(), 1);
         nav.SetMaximum(5); // 0 lies outside 1..5 now

@@ -1,5 +1,7 @@
 #include "convert_options.h"
 
+#include "kestivo/version.h"
+
 namespace kestivo::convert {
 namespace {
 
@@ -40,6 +42,8 @@ ParseResult ParseArguments(const QStringList& args) {
         if (a == QLatin1String("--help") || a == QLatin1String("-help") ||
             a == QLatin1String("-h")) {
             o.help = true;
+        } else if (a == QLatin1String("--version")) {
+            o.version = true;
         } else if (a == QLatin1String("-quiet")) {
         } else if (a == QLatin1String("-D")) {
             o.deleteSource = true;
@@ -72,7 +76,7 @@ ParseResult ParseArguments(const QStringList& args) {
         if (!error.isEmpty())
             return fail(error);
     }
-    if (!o.help && o.source.isEmpty())
+    if (!o.help && !o.version && o.source.isEmpty())
         return fail(QStringLiteral("no file to convert"));
     return result;
 }
@@ -90,8 +94,13 @@ QString UsageText() {
         "  -D                       delete FILE after a successful conversion\n"
         "  -quiet                   print nothing\n"
         "  --help                   show this text\n"
+        "  --version                show the version\n"
         "\n"
         "Exit status: 0 converted, 1 the conversion failed, 2 a bad command line.\n");
+}
+
+QString VersionLine() {
+    return QStringLiteral("kestivo-convert %1\n").arg(QLatin1String(kestivo::kVersion));
 }
 
 } // namespace kestivo::convert

@@ -15,6 +15,7 @@ struct Options {
     bool quiet = false;
     bool deleteSource = false; // -D: the source goes once the PNG is written
     bool help = false;
+    bool version = false; // --version: print the version line, convert nothing
     QString source;
 };
 
@@ -27,5 +28,8 @@ struct ParseResult {
 ParseResult ParseArguments(const QStringList& arguments);
 
 QString UsageText();
+
+// "kestivo-convert VERSION" and a line break.
+QString VersionLine();
 
 } // namespace kestivo::convert

@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
         Print(stdout, kestivo::convert::UsageText());
         return 0;
     }
+    if (parsed.options.version && parsed.error.isEmpty()) {
+        Print(stdout, kestivo::convert::VersionLine());
+        return 0;
+    }
     if (!parsed.error.isEmpty()) {
         if (!parsed.options.quiet)
             Print(stderr, QStringLiteral("kestivo-convert: %1\nTry 'kestivo-convert --help'.\n")

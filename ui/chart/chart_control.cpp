@@ -6,6 +6,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QLineSeries>
@@ -288,6 +289,9 @@ QString ChartControl::RowLabel(std::int16_t row) const {
 
 void ChartControl::Flush() {
     impl_->Update();
+    // Qt Charts lays out axes and items on posted events; run them now, so
+    // that a picture taken before the event loop turns shows the new chart.
+    QCoreApplication::sendPostedEvents(impl_->chart, QEvent::LayoutRequest);
 }
 
 void ChartControl::changeEvent(QEvent* event) {

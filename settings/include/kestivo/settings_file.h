@@ -1,16 +1,25 @@
-// Finding, reading and applying conf.ini, the settings file that lies beside
-// the executable. It is read once at start-up and never written.
+// Finding, reading and applying conf.ini, the settings file. It is read once
+// at start-up and never written.
 #pragma once
 
 #include "kestivo/settings_parser.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace kestivo::settings {
 
-// conf.ini in the folder of the running executable.
+// The settings file to read: conf.ini in `programFolder` when anything of
+// that name is there (a build tree, a program unpacked into a folder of its
+// own); otherwise kestivo/conf.ini in the first of `configFolders` that holds
+// it as a file (an installed program: the user's, then the system's
+// settings); otherwise conf.ini in `programFolder`, which then sets nothing.
+QString FindSettingsFile(const QString& programFolder, const QStringList& configFolders);
+
+// FindSettingsFile for the running executable's folder and the XDG
+// configuration folders ($XDG_CONFIG_HOME, then $XDG_CONFIG_DIRS).
 QString SettingsFilePath();
 
 // The settings of the file at `path`; a missing or unreadable file (or a

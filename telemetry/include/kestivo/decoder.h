@@ -11,6 +11,8 @@ namespace kestivo {
 // Decodes the whole text into the state. Lines end at each CR LF pair only; a
 // lone CR or LF is an ordinary character of its line. Each pass starts from
 // the state of program start, so the tables hold exactly the current text.
+// TelemetryStreamDecoder (stream_decoder.h) is the same pass over a text that
+// arrives in pieces.
 void DecodeTelemetryText(TelemetryState& state, std::u16string_view text);
 
 // Reads a hexadecimal field: an optional "0X" or "&H" prefix (either case),

@@ -20,6 +20,7 @@ const char* TagName(Tag tag);
 // stay 0.
 struct TelemetryRecord {
     std::array<double, 4> field{};
+    bool operator==(const TelemetryRecord&) const = default;
 };
 
 // Exactly 100 records, numbered 1 to 100. There is no record 0 and no 101.
@@ -34,6 +35,7 @@ public:
     // recordNumber must satisfy Holds().
     const TelemetryRecord& Record(int recordNumber) const { return records_[recordNumber - 1]; }
     TelemetryRecord& Record(int recordNumber) { return records_[recordNumber - 1]; }
+    bool operator==(const TelemetryTable&) const = default;
 
 private:
     std::array<TelemetryRecord, kRecordCount> records_{};
@@ -66,6 +68,9 @@ public:
 
     // Back to the state of program start: counts 0, all fields 0, label "".
     void Reset();
+
+    // Same tables, counts and label.
+    bool operator==(const TelemetryState&) const = default;
 };
 
 } // namespace kestivo

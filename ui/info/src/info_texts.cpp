@@ -1,10 +1,19 @@
 #include "kestivo/ui/info_texts.h"
 
+#include "kestivo/version.h"
+
+#include <QDate>
+#include <QLocale>
+
 namespace kestivo::ui::info {
 
 QString VersionText() {
-    return QStringLiteral("Version ") + QStringLiteral("0.2") + QStringLiteral("    (") +
-           QStringLiteral("30 September 2017") + QStringLiteral(")");
+    // The release date in English whatever the system's language, as the
+    // rest of the window's text is: "30 September 2017".
+    const QDate released = QDate::fromString(QLatin1String(kReleaseDate), Qt::ISODate);
+    return QStringLiteral("Version %1    (%2)")
+        .arg(QLatin1String(kVersion),
+             QLocale::c().toString(released, QStringLiteral("d MMMM yyyy")));
 }
 
 QString DisclaimerText() {

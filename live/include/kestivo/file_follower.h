@@ -1,0 +1,77 @@
+// Follows a text file that a CW decoder appends to (fldigi's receive text
+// stream, a decoder's log): the file's text becomes a new pass, and whatever
+// is appended arrives as it is written.
+//
+// It copes with a file that does not exist yet (waits for it), with writers
+// that open, append one character and close, with appends that end inside a
+// UTF-8 sequence (the sequence waits for its rest), and with a file that is
+// truncated, written again from its start, or replaced by another file (log
+// rotation): each of these starts a new pass with the new text. What was
+// appended to a replaced file before it went away still arrives first.
+// Change notifications (QFileSystemWatcher) bring appends at once; a check
+// every half second besides catches what they miss, since on some file
+// systems (network shares, some containers) they never arrive.
+//
+// Status texts: "following PATH", "waiting for PATH" (no such file yet),
+// "PATH cannot be read (REASON), retrying", "PATH is not a file, retrying".
+// PATH is the absolute path.
+#pragma once
+
+#include "kestivo/text_source.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+class QFileSystemWatcher;
+
+namespace kestivo::live {
+
+class PassReader;
+
+class FileFollower : public TextSource {
+    Q_OBJECT
+public:
+    // The period of the check that does not rely on notifications.
+    static constexpr std::chrono::milliseconds kCheckPeriod{500};
+
+    explicit FileFollower(const QString& path, QObject* parent = nullptr);
+    ~FileFollower() override;
+
+    void start() override;
+    void stop() override;
+    QString kind() const override { return QStringLiteral("follow"); }
+
+    // The followed file, as an absolute path.
+    QString path() const { return path_; }
+    // Whether change notifications are used beside the periodic check (on by
+    // default). Off, the follower works as on a file system whose
+    // notifications never arrive. Takes effect at the next start().
+    void setNotificationsEnabled(bool enabled) { notificationsEnabled_ = enabled; }
+
+private:
+    void check();
+    bool openFile();
+    void closeFile();
+    void startPass();
+    bool holdsPass() const;
+    bool readAppended(bool endOfPass);
+    void watch();
+    void waiting(const QString& status);
+    void cannotRead(int error);
+
+    QString path_;
+    QTimer timer_;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
+    std::unique_ptr<PassReader> pass_;
+    bool running_ = false;
+    bool notificationsEnabled_ = true;
+    int fd_ = -1;
+    // Identity and last seen change time of the open file.
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
+    qint64 changeNs_ = 0;
+};
+
+} // namespace kestivo::live

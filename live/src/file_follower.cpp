@@ -1,0 +1,234 @@
+#include "kestivo/file_follower.h"
+
+#include "pass_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestivo::live {
+namespace {
+
+// Bytes read per system call; a pass is read whole, in as many calls as it takes.
+constexpr qsizetype kReadChunk = 64 * 1024;
+
+qint64 ChangeTime(const struct stat& st) {
+    return static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Reads from `offset` to the end of the file. False on a read error (errno
+// set); the bytes read before it stay in `out`.
+bool ReadToEnd(int fd, qint64 offset, QByteArray& out) {
+    for (;;) {
+        const qsizetype had = out.size();
+        out.resize(had + kReadChunk);
+        const ssize_t got = ::pread(fd, out.data() + had, kReadChunk, offset);
+        if (got < 0 && errno == EINTR) {
+            out.resize(had);
+            continue;
+        }
+        out.resize(had + (got > 0 ? got : 0));
+        if (got <= 0)
+            return got == 0;
+        offset += got;
+    }
+}
+
+// Whether the file still holds, before `position`, the bytes last read.
+bool TailIntact(int fd, const PassReader& pass) {
+    const qsizetype count = pass.tailSize();
+    if (count == 0)
+        return true;
+    QByteArray now(count, Qt::Uninitialized);
+    const qint64 at = pass.position() - count;
+    ssize_t got;
+    do {
+        got = ::pread(fd, now.data(), static_cast<size_t>(count), at);
+    } while (got < 0 && errno == EINTR);
+    return got == count && now == pass.tail(count);
+}
+
+} // namespace
+
+FileFollower::FileFollower(const QString& path, QObject* parent)
+    : TextSource(parent), path_(QFileInfo(path).absoluteFilePath()),
+      pass_(std::make_unique<PassReader>()) {
+    timer_.setInterval(kCheckPeriod);
+    connect(&timer_, &QTimer::timeout, this, &FileFollower::check);
+}
+
+FileFollower::~FileFollower() {
+    closeFile();
+}
+
+void FileFollower::start() {
+    if (running_)
+        return;
+    running_ = true;
+    pass_->reset();
+    QTimer::singleShot(0, this, &FileFollower::check);
+    timer_.start();
+}
+
+void FileFollower::stop() {
+    running_ = false;
+    timer_.stop();
+    watcher_.reset();
+    closeFile();
+    pass_->reset();
+    setStatus(State::Stopped, {});
+}
+
+void FileFollower::check() {
+    if (!running_)
+        return;
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        const int error = errno;
+        // Renamed away or deleted: what was written to it before still counts.
+        if (fd_ >= 0 && !readAppended(true))
+            return;
+        closeFile();
+        if (error == ENOENT || error == ENOTDIR)
+            waiting(QStringLiteral("waiting for %1").arg(path_));
+        else
+            cannotRead(error);
+        watch();
+        return;
+    }
+    if (fd_ >= 0 &&
+        (static_cast<quint64>(st.st_dev) != device_ || static_cast<quint64>(st.st_ino) != inode_)) {
+        // Replaced by another file: the old one's last appends, then the new pass.
+        if (!readAppended(true))
+            return;
+        closeFile();
+    }
+    if (fd_ < 0) {
+        if (openFile())
+            startPass();
+        watch();
+        return;
+    }
+
+    struct stat now;
+    if (::fstat(fd_, &now) != 0)
+        return;
+    if (now.st_size < pass_->position()) {
+        startPass(); // truncated
+        return;
+    }
+    if (now.st_size == pass_->position() && ChangeTime(now) == changeNs_)
+        return;
+    changeNs_ = ChangeTime(now);
+    if (!TailIntact(fd_, *pass_))
+        startPass(); // written again from its start
+    else
+        readAppended(false);
+}
+
+bool FileFollower::openFile() {
+    const QByteArray name = QFile::encodeName(path_);
+    // Not blocking: should a FIFO take the file's place, opening it must not
+    // wait for a writer.
+    fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) {
+        cannotRead(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        closeFile();
+        waiting(QStringLiteral("%1 is not a file, retrying").arg(path_));
+        return false;
+    }
+    device_ = static_cast<quint64>(st.st_dev);
+    inode_ = static_cast<quint64>(st.st_ino);
+    return true;
+}
+
+void FileFollower::closeFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void FileFollower::startPass() {
+    // An unfinished UTF-8 sequence of the pass that ends is shown as U+FFFD.
+    const QString rest = pass_->finish();
+    if (!rest.isEmpty()) {
+        emit textArrived(rest);
+        if (!running_)
+            return;
+    }
+    pass_->reset();
+    struct stat st;
+    changeNs_ = ::fstat(fd_, &st) == 0 ? ChangeTime(st) : 0;
+    QByteArray bytes;
+    if (!ReadToEnd(fd_, 0, bytes)) {
+        const int error = errno;
+        closeFile();
+        cannotRead(error);
+        return;
+    }
+    const QString text = pass_->take(bytes);
+    setStatus(State::Following, QStringLiteral("following %1").arg(path_));
+    if (running_)
+        emit newPass(text);
+}
+
+// Whether the open file still holds the bytes of the pass read so far.
+bool FileFollower::holdsPass() const {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 && st.st_size >= pass_->position() && TailIntact(fd_, *pass_);
+}
+
+// Reads what was appended since the last read. At the end of a pass (the
+// file went away or was replaced) the bytes are read only if the file still
+// holds the pass, and a sequence left unfinished is shown as U+FFFD. False
+// when following stopped meanwhile or the file cannot be read.
+bool FileFollower::readAppended(bool endOfPass) {
+    QByteArray bytes;
+    if ((!endOfPass || holdsPass()) && !ReadToEnd(fd_, pass_->position(), bytes)) {
+        const int error = errno;
+        closeFile();
+        cannotRead(error);
+        return false;
+    }
+    QString text = pass_->take(bytes);
+    if (endOfPass)
+        text += pass_->finish();
+    if (!text.isEmpty())
+        emit textArrived(text);
+    return running_;
+}
+
+void FileFollower::watch() {
+    if (!notificationsEnabled_ || !running_)
+        return;
+    if (!watcher_) {
+        watcher_ = std::make_unique<QFileSystemWatcher>();
+        connect(watcher_.get(), &QFileSystemWatcher::fileChanged, this, &FileFollower::check);
+        connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, &FileFollower::check);
+    }
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!watcher_->directories().contains(folder) && QFileInfo(folder).isDir())
+        watcher_->addPath(folder);
+    if (fd_ >= 0 && !watcher_->files().contains(path_))
+        watcher_->addPath(path_);
+}
+
+void FileFollower::waiting(const QString& status) {
+    setStatus(State::Waiting, status);
+}
+
+void FileFollower::cannotRead(int error) {
+    waiting(QStringLiteral("%1 cannot be read (%2), retrying").arg(path_, qt_error_string(error)));
+}
+
+} // namespace kestivo::live

@@ -1,0 +1,212 @@
+#include "kestivo/fldigi_client.h"
+
+#include "kestivo/xmlrpc.h"
+#include "pass_reader.h"
+
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace kestivo::live {
+namespace {
+
+// Bytes before the read position asked for again, to see whether fldigi's
+// text still holds what was read.
+constexpr qint64 kOverlap = 32;
+
+} // namespace
+
+FldigiClient::FldigiClient(const FldigiAddress& address, QObject* parent)
+    : TextSource(parent), address_(address),
+      name_(QStringLiteral("fldigi at %1").arg(address.text())),
+      pass_(std::make_unique<PassReader>()) {
+    // fldigi is asked directly, never through a proxy from the environment.
+    network_.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    timer_.setInterval(kPollPeriod);
+    connect(&timer_, &QTimer::timeout, this, &FldigiClient::poll);
+}
+
+FldigiClient::~FldigiClient() {
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+}
+
+void FldigiClient::start() {
+    if (running_)
+        return;
+    running_ = true;
+    passBegun_ = false;
+    pass_->reset();
+    QTimer::singleShot(0, this, &FldigiClient::poll);
+    timer_.start();
+}
+
+void FldigiClient::stop() {
+    running_ = false;
+    timer_.stop();
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+    }
+    busy_ = false;
+    tickMissed_ = false;
+    pass_->reset();
+    setStatus(State::Stopped, {});
+}
+
+// One cycle: the length, then the bytes that are new. Cycles never overlap;
+// a tick that comes while one runs starts the next one as soon as it ends.
+void FldigiClient::poll() {
+    if (!running_)
+        return;
+    if (busy_) {
+        tickMissed_ = true;
+        return;
+    }
+    busy_ = true;
+    call(QStringLiteral("text.get_rx_length"), {}, [this](const QVariant& value) {
+        if (value.metaType().id() != QMetaType::Int || value.toInt() < 0) {
+            trouble(QStringLiteral("%1 gave an unreadable answer (a length that is none), retrying")
+                        .arg(name_));
+            return;
+        }
+        lengthKnown(value.toInt());
+    });
+}
+
+void FldigiClient::call(const QString& method, const QVariantList& params, ValueHandler onValue) {
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(address_.host);
+    url.setPort(address_.port);
+    url.setPath(QStringLiteral("/RPC2"));
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
+    request.setTransferTimeout(static_cast<int>(kTimeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network_.post(request, xmlrpc::MethodCall(method, params));
+    reply_ = reply;
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, onValue = std::move(onValue)] { finished(reply, onValue); });
+}
+
+void FldigiClient::finished(QNetworkReply* reply, const ValueHandler& onValue) {
+    reply->deleteLater();
+    if (reply_ == reply)
+        reply_ = nullptr;
+    if (!running_)
+        return;
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError && httpStatus == 0) {
+        trouble(QStringLiteral("%1 not reachable, retrying").arg(name_));
+        return;
+    }
+    if (httpStatus != 200) {
+        trouble(QStringLiteral("%1 gave an unreadable answer (HTTP status %2), retrying")
+                    .arg(name_)
+                    .arg(httpStatus));
+        return;
+    }
+    const xmlrpc::Response response = xmlrpc::ParseResponse(reply->readAll());
+    switch (response.kind) {
+    case xmlrpc::Response::Kind::Unreadable:
+        trouble(QStringLiteral("%1 gave an unreadable answer (%2), retrying")
+                    .arg(name_, response.problem));
+        return;
+    case xmlrpc::Response::Kind::Fault:
+        trouble(QStringLiteral("%1 answered with fault %2: %3, retrying")
+                    .arg(name_, QString::number(response.faultCode), response.faultString));
+        return;
+    case xmlrpc::Response::Kind::Value:
+        onValue(response.value);
+        return;
+    }
+}
+
+void FldigiClient::lengthKnown(qint64 length) {
+    length_ = length;
+    setStatus(State::Following, QStringLiteral("following %1").arg(name_));
+    const qint64 position = pass_->position();
+    if (!passBegun_ || length < position) {
+        read(0, length, 0, true); // the first text, or fldigi restarted or cleared
+    } else if (length > position) {
+        const qint64 overlap = qMin(kOverlap, position);
+        read(position - overlap, length - position + overlap, overlap, false);
+    } else {
+        cycleDone();
+    }
+}
+
+// Asks for `length` bytes from `start` (at most kMaxRead), of which the first
+// `overlap` were read before.
+void FldigiClient::read(qint64 start, qint64 length, qint64 overlap, bool startsPass) {
+    length = qMin<qint64>(length, kMaxRead);
+    if (length == 0) {
+        bytesRead({}, 0, 0, startsPass);
+        return;
+    }
+    call(QStringLiteral("text.get_rx"), {static_cast<int>(start), static_cast<int>(length)},
+         [this, length, overlap, startsPass](const QVariant& value) {
+             if (value.metaType().id() != QMetaType::QByteArray) {
+                 trouble(QStringLiteral("%1 gave an unreadable answer (text that is no base64), "
+                                        "retrying")
+                             .arg(name_));
+                 return;
+             }
+             bytesRead(value.toByteArray(), length, overlap, startsPass);
+         });
+}
+
+void FldigiClient::bytesRead(const QByteArray& bytes, qint64 length, qint64 overlap,
+                             bool startsPass) {
+    // fldigi answers a range past the end of its text with other bytes: the
+    // text changed between the two requests. The next cycle asks again.
+    if (bytes.size() != length) {
+        cycleDone();
+        return;
+    }
+    if (overlap > 0 && bytes.left(overlap) != pass_->tail(overlap)) {
+        read(0, length_, 0, true); // no longer the text read before: fldigi restarted
+        return;
+    }
+    if (startsPass) {
+        const QString rest = pass_->finish();
+        if (!rest.isEmpty())
+            emit textArrived(rest);
+        if (!running_)
+            return;
+        pass_->reset();
+        passBegun_ = true;
+    }
+    const QString text = pass_->take(bytes.mid(overlap));
+    if (startsPass)
+        emit newPass(text);
+    else if (!text.isEmpty())
+        emit textArrived(text);
+    if (!running_)
+        return;
+    if (pass_->position() < length_)
+        read(pass_->position(), length_ - pass_->position(), 0, false); // a long text, in parts
+    else
+        cycleDone();
+}
+
+void FldigiClient::cycleDone() {
+    busy_ = false;
+    if (tickMissed_) {
+        tickMissed_ = false;
+        poll();
+    }
+}
+
+void FldigiClient::trouble(const QString& status) {
+    setStatus(State::Waiting, status);
+    cycleDone();
+}
+
+} // namespace kestivo::live

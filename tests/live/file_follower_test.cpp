@@ -1,0 +1,250 @@
+#include "kestivo/file_follower.h"
+
+#include "source_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestivo::live {
+namespace {
+
+using test::SourceLog;
+using Kind = SourceLog::Event::Kind;
+
+// Writers as CW decoders write: each call opens, writes and closes, the way
+// fldigi's receive text stream appends one character at a time.
+void Append(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+// Truncates the file in place (same file) and writes `bytes` from its start.
+void Rewrite(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+// Puts another file in the place of the old one, the way log rotation does.
+void Replace(const QString& path, const QByteArray& bytes) {
+    Rewrite(path + ".new", bytes);
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()),
+        0);
+}
+
+// Every case runs twice: with change notifications, and with the periodic
+// check alone, as on a file system whose notifications never arrive.
+class FollowFile : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        follower_.setNotificationsEnabled(GetParam());
+    }
+    void TearDown() override { follower_.stop(); }
+
+    QString Following() const { return "following " + path_; }
+
+    QTemporaryDir dir_;
+    const QString path_ = QDir(dir_.path()).filePath("rx.txt");
+    FileFollower follower_{path_};
+    SourceLog log_{follower_};
+};
+
+TEST_P(FollowFile, TheFileTextIsANewPassAndAppendsArriveAsTheyAre) {
+    Append(path_, "RU2VEZ\n");
+    follower_.start();
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\n"));
+    EXPECT_EQ(log_.passes, 1);
+    EXPECT_EQ(follower_.status(), Following());
+    EXPECT_EQ(follower_.state(), TextSource::State::Following);
+
+    // A half line shows as it grows; only what was appended arrives.
+    const QByteArray pieces[] = {"M2 1A", "2 3F4\n", "S1 80 40", " C0 FF\n"};
+    QString expected = "RU2VEZ\n";
+    for (const QByteArray& piece : pieces) {
+        Append(path_, piece);
+        expected += QString::fromUtf8(piece);
+        ASSERT_TRUE(log_.waitForText(expected)) << log_.passText.toStdString();
+    }
+    EXPECT_EQ(log_.passes, 1);
+    EXPECT_FALSE(log_.contains(Kind::Text, {}));
+}
+
+TEST_P(FollowFile, OneCharacterPerWrite) {
+    Append(path_, "");
+    follower_.start();
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
+    // With the periodic check alone every character costs half a second.
+    const QString text = GetParam() ? "RU2VEZ M2 1A2 3F4 S1 80 40 C0 FF" : "S1 8";
+    QString expected;
+    for (QChar c : text) {
+        Append(path_, QString(c).toUtf8());
+        expected += c;
+        ASSERT_TRUE(log_.waitForText(expected));
+    }
+    EXPECT_EQ(log_.passes, 1);
+}
+
+// A character cut between two reads waits for its rest: never U+FFFD.
+TEST_P(FollowFile, Utf8SequenceCutBetweenReads) {
+    Append(path_, "A\xC3");
+    follower_.start();
+    ASSERT_TRUE(log_.waitForText("A"));
+    Append(path_, "\xA9"
+                  "B\xE2\x82");
+    ASSERT_TRUE(log_.waitForText(QString::fromUtf8("A\xC3\xA9"
+                                                   "B")));
+    Append(path_, "\xAC");
+    ASSERT_TRUE(log_.waitForText(QString::fromUtf8("A\xC3\xA9"
+                                                   "B\xE2\x82\xAC")));
+    EXPECT_FALSE(log_.passText.contains(QChar(0xFFFD)));
+}
+
+TEST_P(FollowFile, ByteOrderMarkIsNoText) {
+    Append(path_, "\xEF\xBB\xBFRU2VEZ\n");
+    follower_.start();
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\n"));
+}
+
+TEST_P(FollowFile, TruncatedFileStartsANewPass) {
+    Append(path_, "M2 1A2 3F4\nS1 80 40 C0 FF\n");
+    follower_.start();
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
+
+    Rewrite(path_, "DA2ROV\n"); // shorter than before
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
+    EXPECT_EQ(log_.passText, "DA2ROV\n");
+
+    Rewrite(path_, ""); // emptied, then written again
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 3; }));
+    EXPECT_EQ(log_.passText, "");
+    Append(path_, "M4 003 01F\n");
+    ASSERT_TRUE(log_.waitForText("M4 003 01F\n"));
+    EXPECT_EQ(log_.passes, 3);
+}
+
+// Truncated and written again past the old length between two checks: the
+// size alone looks like an append, the bytes before it tell otherwise.
+TEST_P(FollowFile, FileWrittenAgainPastTheOldLengthStartsANewPass) {
+    Append(path_, "RU2VEZ\n");
+    follower_.start();
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\n"));
+    Rewrite(path_, "DA2ROV\nM6 000 012 3\n");
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
+    EXPECT_EQ(log_.passText, "DA2ROV\nM6 000 012 3\n");
+}
+
+TEST_P(FollowFile, RotationStartsANewPassAfterTheOldFilesLastAppends) {
+    Append(path_, "RU2VEZ\n");
+    follower_.start();
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\n"));
+
+    // The writer appends to the old file, the rotation moves it away and a
+    // new file takes its place, all before the follower looks again.
+    Append(path_, "M2 1A2 3F4\n");
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(path_).constData(), QFile::encodeName(path_ + ".1").constData()),
+        0);
+    Append(path_, "DA2ROV\n");
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
+    EXPECT_EQ(log_.passText, "DA2ROV\n");
+    ASSERT_GE(log_.events.size(), 2);
+    EXPECT_TRUE(log_.contains(Kind::Text, "M2 1A2 3F4\n"));
+    EXPECT_EQ(log_.events.last().kind, Kind::NewPass);
+
+    // The new file is followed, the old one no longer.
+    Append(path_ + ".1", "S2 9A\n");
+    Append(path_, "S1 80\n");
+    ASSERT_TRUE(log_.waitForText("DA2ROV\nS1 80\n"));
+    EXPECT_FALSE(log_.contains(Kind::Text, "S2 9A\n"));
+}
+
+TEST_P(FollowFile, ReplacedByRenameStartsANewPass) {
+    Append(path_, "RU2VEZ\nM2 1A2 3F4\n");
+    follower_.start();
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
+    Replace(path_, "RU2VEZ\nM2 1A2 3F4\nS1 80\n"); // longer, same start, another file
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
+    EXPECT_EQ(log_.passText, "RU2VEZ\nM2 1A2 3F4\nS1 80\n");
+}
+
+TEST_P(FollowFile, WaitsForAMissingFile) {
+    follower_.start();
+    ASSERT_TRUE(log_.waitForStatus("waiting for " + path_));
+    EXPECT_EQ(follower_.state(), TextSource::State::Waiting);
+    EXPECT_EQ(log_.passes, 0);
+
+    Append(path_, "RU2VEZ\n");
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\n"));
+    EXPECT_EQ(log_.passes, 1);
+    EXPECT_EQ(follower_.status(), Following());
+
+    // Deleted: waits again; what comes back is a new pass.
+    ASSERT_EQ(::unlink(QFile::encodeName(path_).constData()), 0);
+    ASSERT_TRUE(log_.waitForStatus("waiting for " + path_));
+    Append(path_, "DA2ROV\n");
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
+    EXPECT_EQ(log_.passText, "DA2ROV\n");
+}
+
+TEST_P(FollowFile, WaitsForAMissingFolder) {
+    const QString path = QDir(dir_.path()).filePath("later/rx.txt");
+    FileFollower follower(path);
+    follower.setNotificationsEnabled(GetParam());
+    SourceLog log(follower);
+    follower.start();
+    ASSERT_TRUE(log.waitForStatus("waiting for " + path));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("later"));
+    Append(path, "S1 80\n");
+    ASSERT_TRUE(log.waitForText("S1 80\n"));
+}
+
+TEST_P(FollowFile, AFolderInThePlaceOfTheFileIsWaitedOut) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("rx.txt"));
+    follower_.start();
+    ASSERT_TRUE(log_.waitForStatus(path_ + " is not a file, retrying"));
+    EXPECT_EQ(follower_.state(), TextSource::State::Waiting);
+    ASSERT_TRUE(QDir(dir_.path()).rmdir("rx.txt"));
+    Append(path_, "M6 000 012 3\n");
+    ASSERT_TRUE(log_.waitForText("M6 000 012 3\n"));
+}
+
+TEST_P(FollowFile, NothingArrivesAfterStop) {
+    Append(path_, "RU2VEZ\n");
+    follower_.start();
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\n"));
+    follower_.stop();
+    EXPECT_EQ(follower_.state(), TextSource::State::Stopped);
+    EXPECT_EQ(follower_.status(), "");
+    const qsizetype events = log_.events.size();
+    Append(path_, "M2 1A2 3F4\n");
+    Rewrite(path_, "");
+    // Two check periods without a signal.
+    EXPECT_FALSE(log_.waitFor([&] { return log_.events.size() > events; },
+                              2 * FileFollower::kCheckPeriod + std::chrono::milliseconds(200)));
+
+    // Started again, the file's text is a new pass.
+    Append(path_, "DA2ROV\n");
+    follower_.start();
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
+    EXPECT_EQ(log_.passText, "DA2ROV\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Notifications, FollowFile, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithNotifications" : "PeriodicCheckOnly";
+                         });
+
+} // namespace
+} // namespace kestivo::live

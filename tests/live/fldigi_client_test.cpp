@@ -1,0 +1,195 @@
+#include "kestivo/fldigi_client.h"
+
+#include "fake_fldigi.h"
+#include "source_log.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace kestivo::live {
+namespace {
+
+using test::FakeFldigi;
+using test::SourceLog;
+using Kind = SourceLog::Event::Kind;
+
+class FollowFldigi : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fldigi_.listening()); }
+    void TearDown() override { client_.stop(); }
+
+    // fldigi holds `text` when following starts; it becomes the first pass.
+    void Follow(const QByteArray& text) {
+        fldigi_.setText(text);
+        client_.start();
+        ASSERT_TRUE(log_.waitForText(QString::fromUtf8(text)));
+        ASSERT_EQ(log_.passes, 1);
+    }
+
+    QString At() const { return QStringLiteral("127.0.0.1:%1").arg(fldigi_.port()); }
+    QString Following() const { return "following fldigi at " + At(); }
+    QString NotReachable() const { return "fldigi at " + At() + " not reachable, retrying"; }
+
+    FakeFldigi fldigi_;
+    FldigiClient client_{fldigi_.address()};
+    SourceLog log_{client_};
+};
+
+TEST_F(FollowFldigi, TheReceivedTextIsANewPassAndGrowsAsFldigiReceives) {
+    ASSERT_NO_FATAL_FAILURE(Follow("\nRU2VEZ "));
+    EXPECT_EQ(client_.status(), Following());
+    EXPECT_EQ(client_.state(), TextSource::State::Following);
+
+    const QByteArray pieces[] = {"M", "2 1A2 3F4 ", "S1 80 40 C0 FF\n"};
+    QString expected = "\nRU2VEZ ";
+    for (const QByteArray& piece : pieces) {
+        fldigi_.append(piece);
+        expected += QString::fromUtf8(piece);
+        ASSERT_TRUE(log_.waitForText(expected));
+    }
+    EXPECT_EQ(log_.passes, 1);
+    // Only the methods that leave fldigi's buffer to other clients.
+    for (const QString& method : fldigi_.methods())
+        EXPECT_TRUE(method == "text.get_rx_length" || method == "text.get_rx")
+            << method.toStdString();
+}
+
+TEST_F(FollowFldigi, EmptyBufferIsAnEmptyPass) {
+    client_.start();
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
+    EXPECT_EQ(log_.passText, "");
+    fldigi_.append("DA2ROV ");
+    ASSERT_TRUE(log_.waitForText("DA2ROV "));
+}
+
+TEST_F(FollowFldigi, ShorterTextMeansRestartedOrCleared) {
+    ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ M2 1A2 3F4 "));
+
+    fldigi_.setText("DA2ROV "); // restarted
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
+    EXPECT_EQ(log_.passText, "DA2ROV ");
+    fldigi_.setText(""); // receive pane cleared
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 3; }));
+    EXPECT_EQ(log_.passText, "");
+    fldigi_.append("S1 80 ");
+    ASSERT_TRUE(log_.waitForText("S1 80 "));
+    EXPECT_EQ(log_.passes, 3);
+}
+
+TEST_F(FollowFldigi, GoesAwayAndComesBack) {
+    ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ "));
+
+    fldigi_.goAway();
+    ASSERT_TRUE(log_.waitForStatus(NotReachable()));
+    EXPECT_EQ(client_.state(), TextSource::State::Waiting);
+
+    // Back with the same text grown: the pass goes on.
+    fldigi_.append("M2 1A2 3F4 ");
+    ASSERT_TRUE(fldigi_.comeBack());
+    ASSERT_TRUE(log_.waitForText("RU2VEZ M2 1A2 3F4 "));
+    EXPECT_EQ(client_.status(), Following());
+    EXPECT_EQ(log_.passes, 1);
+    // Quiet retries: one status per change of state, not one per attempt.
+    EXPECT_EQ(log_.statuses, QStringList({Following(), NotReachable(), Following()}));
+}
+
+// Restarted while away and received more than before: the length alone
+// looks like growth, the bytes before it tell otherwise.
+TEST_F(FollowFldigi, RestartedWhileAwayAndGrownPastTheOldLength) {
+    ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ M2 1A2 3F4 "));
+    fldigi_.goAway();
+    ASSERT_TRUE(log_.waitForStatus(NotReachable()));
+    fldigi_.setText("\n=====\nDA2ROV S1 80 40 C0 FF M4 003 01F ");
+    ASSERT_TRUE(fldigi_.comeBack());
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
+    EXPECT_EQ(log_.passText, "\n=====\nDA2ROV S1 80 40 C0 FF M4 003 01F ");
+}
+
+TEST_F(FollowFldigi, NotRunningAtStartIsRetriedQuietly) {
+    const quint16 port = fldigi_.port();
+    fldigi_.goAway();
+    client_.start();
+    ASSERT_TRUE(log_.waitForStatus(NotReachable()));
+    EXPECT_EQ(log_.passes, 0);
+    // Several attempts later still one status.
+    QSignalSpy attempts(&client_, &TextSource::statusChanged);
+    EXPECT_FALSE(attempts.wait(3 * static_cast<int>(FldigiClient::kPollPeriod.count())));
+
+    FakeFldigi started(port);
+    ASSERT_TRUE(started.listening());
+    started.setText("RU2VEZ ");
+    ASSERT_TRUE(log_.waitForText("RU2VEZ "));
+    EXPECT_EQ(log_.passes, 1);
+}
+
+TEST_F(FollowFldigi, NoAnswerTimesOut) {
+    ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ "));
+    fldigi_.setStalled(true);
+    ASSERT_TRUE(log_.waitForStatus(NotReachable()));
+    fldigi_.setStalled(false);
+    fldigi_.append("M6 000 012 3 ");
+    ASSERT_TRUE(log_.waitForText("RU2VEZ M6 000 012 3 "));
+    EXPECT_EQ(client_.status(), Following());
+}
+
+TEST_F(FollowFldigi, FaultIsShownAndRetried) {
+    fldigi_.setFaulty("text.get_rx_length");
+    client_.start();
+    ASSERT_TRUE(log_.waitForStatus("fldigi at " + At() +
+                                   " answered with fault -1: text.get_rx_length: unknown method "
+                                   "name, retrying"));
+    EXPECT_EQ(client_.state(), TextSource::State::Waiting);
+    fldigi_.setFaulty({});
+    fldigi_.setText("RU2VEZ ");
+    ASSERT_TRUE(log_.waitForText("RU2VEZ "));
+    EXPECT_EQ(client_.status(), Following());
+}
+
+TEST_F(FollowFldigi, SomethingElseOnThePortIsUnreadable) {
+    fldigi_.setWebServer(true);
+    client_.start();
+    ASSERT_TRUE(log_.waitFor([&] {
+        return client_.status().startsWith("fldigi at " + At() + " gave an unreadable answer (");
+    }));
+    EXPECT_TRUE(client_.status().endsWith("), retrying"));
+    EXPECT_EQ(log_.passes, 0);
+}
+
+// A character whose bytes fldigi has only partly received waits for its rest.
+TEST_F(FollowFldigi, Utf8SequenceCutBetweenReads) {
+    fldigi_.setText("A\xC3");
+    client_.start();
+    ASSERT_TRUE(log_.waitForText("A"));
+    fldigi_.append("\xA9"
+                   "B");
+    ASSERT_TRUE(log_.waitForText(QString::fromUtf8("A\xC3\xA9"
+                                                   "B")));
+    EXPECT_FALSE(log_.passText.contains(QChar(0xFFFD)));
+}
+
+TEST_F(FollowFldigi, LongTextIsReadInParts) {
+    QByteArray text;
+    while (text.size() < 3 * FldigiClient::kMaxRead)
+        text += "RU2VEZ M2 1A2 3F4 S1 80 40 C0 FF M4 003 01F S2 9A 21 8C D2 M6 000 012 3\n";
+    fldigi_.setText(text);
+    client_.start();
+    ASSERT_TRUE(log_.waitForText(QString::fromLatin1(text)));
+    EXPECT_EQ(log_.passes, 1);
+    EXPECT_GE(fldigi_.methods().count("text.get_rx"), 4);
+}
+
+TEST_F(FollowFldigi, NothingArrivesAfterStop) {
+    ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ "));
+    client_.stop();
+    EXPECT_EQ(client_.state(), TextSource::State::Stopped);
+    const qsizetype events = log_.events.size();
+    const qsizetype asked = fldigi_.methods().size();
+    fldigi_.append("M2 1A2 3F4 ");
+    EXPECT_FALSE(
+        log_.waitFor([&] { return log_.events.size() > events; }, 3 * FldigiClient::kPollPeriod));
+    EXPECT_EQ(fldigi_.methods().size(), asked);
+}
+
+} // namespace
+} // namespace kestivo::live

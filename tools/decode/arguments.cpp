@@ -1,0 +1,134 @@
+#include "arguments.h"
+
+#include "kestivo/utf.h"
+#include "kestivo/version.h"
+
+#include <cstdio>
+
+namespace kestivo::decode {
+
+namespace {
+
+// The escape for one character, or nothing when it stands as it is.
+std::u16string_view NamedEscape(char16_t c) {
+    switch (c) {
+    case u'\\':
+        return u"\\\\";
+    case u'\n':
+        return u"\\n";
+    case u'\r':
+        return u"\\r";
+    case u'\t':
+        return u"\\t";
+    default:
+        return {};
+    }
+}
+
+bool NeedsEscape(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'\u2028' || c == u'\u2029';
+}
+
+} // namespace
+
+std::string EscapedForMessage(std::string_view text) {
+    std::u16string out;
+    for (const char16_t c : Utf8ToUtf16(text)) {
+        if (const std::u16string_view named = NamedEscape(c); !named.empty()) {
+            out += named;
+        } else if (NeedsEscape(c)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, c <= 0xFF ? "\\x%02x" : "\\u%04x",
+                          static_cast<unsigned>(c));
+            for (const char* e = escape; *e != '\0'; ++e)
+                out += static_cast<char16_t>(*e);
+        } else {
+            out += c;
+        }
+    }
+    return Utf16ToUtf8(out);
+}
+
+std::string QuotedForMessage(std::string_view text) {
+    return '\'' + EscapedForMessage(text) + '\'';
+}
+
+ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
+    ParsedArguments result;
+    bool csv = false;
+    bool json = false;
+    bool haveFile = false;
+    bool optionsEnded = false;
+    for (const std::string_view argument : arguments) {
+        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+        if (isOption) {
+            if (argument == "--") {
+                optionsEnded = true;
+            } else if (argument == "--help" || argument == "-h") {
+                result.options.help = true;
+                return result;
+            } else if (argument == "--version") {
+                result.options.version = true;
+                return result;
+            } else if (argument == "--csv") {
+                csv = true;
+            } else if (argument == "--json") {
+                json = true;
+            } else {
+                result.error = "unknown option " + QuotedForMessage(argument);
+                return result;
+            }
+            continue;
+        }
+        if (haveFile) {
+            result.error = "more than one FILE given: " + QuotedForMessage(result.options.file) +
+                           " and " + QuotedForMessage(argument);
+            return result;
+        }
+        if (argument.empty()) {
+            // An empty name is a slip (an unset variable in a script), not a
+            // request for standard input, which "-" or no FILE asks for.
+            result.error = "FILE is an empty name";
+            return result;
+        }
+        haveFile = true;
+        result.options.file = argument;
+        result.options.standardInput = argument == "-";
+    }
+    if (csv && json) {
+        result.error = "--csv and --json cannot be used together";
+        return result;
+    }
+    result.options.form = csv ? OutputForm::Csv : json ? OutputForm::Json : OutputForm::Report;
+    return result;
+}
+
+std::string UsageText() {
+    return "Usage: kestivo-decode [--csv | --json] [FILE]\n"
+           "Decodes the CW telemetry text of a VEVID-E pass the way the Kestivo window\n"
+           "does and prints the decoded tables.\n"
+           "\n"
+           "FILE is UTF-8 text of any size, one telemetry group or call sign per line;\n"
+           "CR LF, LF, CR, U+2028 and U+2029 each end a line, and a byte order mark at\n"
+           "the start is dropped. Without FILE, or with FILE '-', standard input is read.\n"
+           "\n"
+           "  (no option)  a readable report: satellite, line counts and, per table,\n"
+           "               the kept records with the captions and units of the window\n"
+           "  --csv        tag,record,field0,field1,field2,field3, one row per record\n"
+           "  --json       satellite, counts and the records of every table\n"
+           "  -h, --help   show this text\n"
+           "  --version    show the version\n"
+           "\n"
+           "CSV and JSON numbers read back to exactly the decoded values.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  the tables were written\n"
+           "  1  the output could not be written, or an unexpected failure\n"
+           "  2  a usage error, or the input could not be read\n";
+}
+
+std::string VersionLine() {
+    return std::string("kestivo-decode ") + kVersion + '\n';
+}
+
+} // namespace kestivo::decode

@@ -1,0 +1,139 @@
+#include "command.h"
+
+#include "arguments.h"
+#include "report.h"
+
+#include "kestivo/stream_decoder.h"
+#include "kestivo/value_writers.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <ostream>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kestivo::decode {
+
+namespace {
+
+// Reads the descriptor to its end into the decoder. False, with the reason,
+// when a read fails.
+bool DecodeAll(int fd, SourceTextDecoder& decoder, std::string& problem) {
+    std::vector<char> buffer(kReadChunk);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got > 0) {
+            decoder.FeedUtf8({buffer.data(), static_cast<std::size_t>(got)});
+            continue;
+        }
+        if (got == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A descriptor left non-blocking by whoever started us: wait.
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
+        problem = std::strerror(errno);
+        return false;
+    }
+}
+
+// Writes the text and flushes; a failure is told on `err`.
+bool Write(std::ostream& out, const std::string& text, std::ostream& err) {
+    errno = 0;
+    out << text;
+    out.flush();
+    if (out)
+        return true;
+    err << kProgram << ": cannot write the output";
+    if (errno != 0)
+        err << ": " << std::strerror(errno);
+    err << '\n';
+    return false;
+}
+
+std::string Formatted(const TelemetryState& state, OutputForm form) {
+    switch (form) {
+    case OutputForm::Csv:
+        return FormatCsv(state);
+    case OutputForm::Json:
+        return FormatJson(state);
+    case OutputForm::Report:
+        break;
+    }
+    return FormatReport(state);
+}
+
+} // namespace
+
+int Run(std::span<const std::string_view> arguments, int standardInput, std::ostream& out,
+        std::ostream& err) {
+    const ParsedArguments parsed = ParseArguments(arguments);
+    if (!parsed.error.empty()) {
+        err << kProgram << ": " << parsed.error << " (see --help)\n";
+        return 2;
+    }
+    const Options& options = parsed.options;
+    if (options.help)
+        return Write(out, UsageText(), err) ? 0 : 1;
+    if (options.version)
+        return Write(out, VersionLine(), err) ? 0 : 1;
+
+    int fd = standardInput;
+    const std::string source =
+        options.standardInput ? std::string("standard input") : QuotedForMessage(options.file);
+    if (!options.standardInput) {
+        fd = ::open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            err << kProgram << ": cannot read " << source << ": " << std::strerror(errno) << '\n';
+            return 2;
+        }
+    }
+    TelemetryState state;
+    SourceTextDecoder decoder(state);
+    std::string problem;
+    const bool read = DecodeAll(fd, decoder, problem);
+    if (!options.standardInput)
+        ::close(fd);
+    if (!read) {
+        err << kProgram << ": cannot read " << source << ": " << problem << '\n';
+        return 2;
+    }
+    decoder.Finish();
+    return Write(out, Formatted(state, options.form), err) ? 0 : 1;
+}
+
+namespace {
+
+int Unexpected(std::ostream& err, const char* what) {
+    try {
+        err << kProgram << ": unexpected failure: " << EscapedForMessage(what) << '\n';
+        err.flush();
+    } catch (...) {
+        // Nothing is left to tell it with; the status says it.
+    }
+    return 1;
+}
+
+} // namespace
+
+int Main(int argc, const char* const* argv, int standardInput, std::ostream& out,
+         std::ostream& err) {
+    try {
+        const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+        return Run(arguments, standardInput, out, err);
+    } catch (const std::exception& e) {
+        return Unexpected(err, e.what());
+    } catch (...) {
+        return Unexpected(err, "unknown exception");
+    }
+}
+
+} // namespace kestivo::decode
