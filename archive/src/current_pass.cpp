@@ -73,6 +73,20 @@ void CurrentPass::Continue(const ArchivedPass& pass) {
     live_.Restore(pass.text, pass.lineArrivals);
 }
 
+void CurrentPass::Take(const PassSnapshot& pass) {
+    End(true);
+    if (pass.text.isEmpty())
+        return;
+    key_ = pass.key;
+    archivedId_ = pass.archivedId;
+    source_ = pass.source;
+    receivedUtc_ = pass.receivedUtc;
+    length_ = EditorLength(pass.text);
+    live_.Restore(pass.text, pass.lineArrivals);
+    if (writer_ != nullptr)
+        writer_->Submit(pass);
+}
+
 void CurrentPass::Flush() {
     ArchiveNow();
 }

@@ -214,6 +214,29 @@ TEST_P(CurrentPassRules, APassPutBackIsUpdatedInPlace) {
               (QList<QStringList>{{row[0].toString(), row[1].toString(), "2"}}));
 }
 
+TEST_P(CurrentPassRules, APassTakenIntoTheBoxIsArchivedAtOnceAndEditedInPlace) {
+    box_->Type(kLines);
+    const QString typed = box_->CrLf();
+    PassSnapshot file;
+    file.key = NewPassKey();
+    file.source = PassSource::File;
+    file.receivedUtc = QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7), QTimeZone::utc());
+    file.text = QStringLiteral("DA2ROV\r\nM2 1A2 3F4");
+    pass_->Take(file);
+    box_->Show(file.text); // put there without reporting that edit
+    Settle();
+    // The typed pass before it was archived first, the file's at once.
+    EXPECT_EQ(Passes(), (QList<QStringList>{{typed}, {file.text}}));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT source, received_utc FROM passes ORDER BY id DESC "
+                                   "LIMIT 1")),
+              (QList<QStringList>{{"file", "2025-03-04T05:06:07Z"}}));
+
+    box_->Type(QStringLiteral("\nS1 52 C4 2A 30"));
+    pass_->Flush();
+    Settle();
+    EXPECT_EQ(Passes(), (QList<QStringList>{{typed}, {file.text + "\r\nS1 52 C4 2A 30"}}));
+}
+
 TEST_P(CurrentPassRules, LiveLinesCarryTheirArrivalIntoTheRecords) {
     const QDateTime t(QDate(2026, 12, 12), QTime(21, 4, 5), QTimeZone::utc());
     box_->Arrive(QStringLiteral("RU2VEZ\nS1 52 C4"), t, PassSource::Fldigi);

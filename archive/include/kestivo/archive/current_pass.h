@@ -67,6 +67,11 @@ public:
     // report that edit: the current pass is archived and ended, and later
     // edits update the archived one.
     void Continue(const ArchivedPass& pass);
+    // Call before the window puts `pass` (a file read in, say: key, source,
+    // time and text set) into the box, and do not report that edit: the
+    // current pass is archived and ended, `pass` is handed to the writer now
+    // and becomes the current pass, so later edits update it.
+    void Take(const PassSnapshot& pass);
     // Hands the current pass to the writer now if it changed since it was
     // last handed over (the window then waits for the writer's Flush).
     void Flush();
