@@ -44,8 +44,8 @@ void WriterWorker::Drain(bool force) {
     if (!connection_)
         connection_ = std::make_unique<ArchiveConnection>(
             config_.location, QStringLiteral("writer"), config_.connection);
-    const bool ok =
-        (passes.empty() && removals.isEmpty()) || (WritePasses(passes) && WriteRemovals(removals));
+    const bool idle = passes.empty() && removals.isEmpty();
+    const bool ok = idle || (WritePasses(passes) && WriteRemovals(removals));
     {
         QMutexLocker lock(&queue_->mutex);
         // What was not written goes back, behind nothing: a newer version
@@ -58,6 +58,9 @@ void WriterWorker::Drain(bool force) {
         queue_->served = serving;
         queue_->attempted.wakeAll();
     }
+    // A round with nothing to write says nothing about the archive.
+    if (idle)
+        return;
     if (ok)
         Succeeded();
     else
@@ -190,11 +193,12 @@ int ArchiveWriter::Pending() const {
     return count + (queue_->working ? 1 : 0);
 }
 
-QList<PassSnapshot> ArchiveWriter::Unwritten() const {
+QList<PassSnapshot> ArchiveWriter::TakeUnwritten() {
     QMutexLocker lock(&queue_->mutex);
     QList<PassSnapshot> passes;
-    for (const auto& [key, pass] : queue_->passes)
-        passes << pass;
+    for (auto& [key, pass] : queue_->passes)
+        passes << std::move(pass);
+    queue_->passes.clear();
     return passes;
 }
 

@@ -135,8 +135,15 @@ bool Populate(const ArchiveLocation& location, int passes) {
         if (!c.Commit())
             return false;
     }
-    return c.Exec(location.engine == Engine::Sqlite ? QStringLiteral("ANALYZE")
-                                                    : QStringLiteral("ANALYZE passes"));
+    // As an archive in use: statistics made, and on PostgreSQL the tables
+    // vacuumed as its autovacuum does after a while.
+    const bool ok = location.engine == Engine::Sqlite
+                        ? c.Exec(QStringLiteral("ANALYZE"))
+                        : c.Exec(QStringLiteral("VACUUM ANALYZE passes")) &&
+                              c.Exec(QStringLiteral("VACUUM ANALYZE records"));
+    if (!ok)
+        std::cerr << "the loaded archive is not ready: " << c.Error().toStdString() << '\n';
+    return ok;
 }
 
 // One archive of each size and engine, loaded once per run.

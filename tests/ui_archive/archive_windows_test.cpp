@@ -149,6 +149,9 @@ private slots:
         QFile file(aside.filePath(files.front()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("RU2VEZ\r\nM2 1A2 3F4"));
+        // Kept once: closing the window after Exit does not keep it again.
+        w.session->Finish(300ms);
+        QCOMPARE(aside.entryList(QDir::Files).size(), 1);
     }
 
     void closingTheWindowArchivesThePass() {

@@ -182,7 +182,10 @@ bool ArchiveSession::Finish(std::chrono::milliseconds timeout) {
 }
 
 void ArchiveSession::SaveUnwritten() {
-    const QList<PassSnapshot> passes = writer_->Unwritten();
+    // Taken out of the writer's queue, so that a later Finish or an archive
+    // that comes back does not keep them twice; a pass whose file cannot be
+    // written goes back to the queue.
+    const QList<PassSnapshot> passes = writer_->TakeUnwritten();
     if (passes.isEmpty())
         return;
     const QString folder = UnarchivedFolder();
@@ -193,14 +196,17 @@ void ArchiveSession::SaveUnwritten() {
                                  .arg(folder, UtcText(pass.receivedUtc).remove(QLatin1Char(':')))
                                  .arg(pass.key);
         QString error;
-        if (SaveAtomically(
-                name,
-                [&](QIODevice& out, QString&) {
-                    const QByteArray utf8 = pass.text.toUtf8();
-                    return out.write(utf8) == utf8.size();
-                },
-                error))
+        const bool written = SaveAtomically(
+            name,
+            [&](QIODevice& out, QString&) {
+                const QByteArray utf8 = pass.text.toUtf8();
+                return out.write(utf8) == utf8.size();
+            },
+            error);
+        if (written)
             ++saved;
+        else
+            writer_->Submit(pass);
     }
     std::fprintf(stderr, "kestivo: %d pass(es) could not be archived; %d saved in %s\n",
                  static_cast<int>(passes.size()), saved, qPrintable(folder));

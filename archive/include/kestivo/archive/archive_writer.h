@@ -54,8 +54,9 @@ public:
     bool Flush(std::chrono::milliseconds timeout);
     // Passes and deletions queued or being written.
     int Pending() const;
-    // The passes still waiting to be written (after a Flush that failed).
-    QList<PassSnapshot> Unwritten() const;
+    // Takes the passes still waiting to be written out of the queue (after
+    // a Flush that failed, to keep them elsewhere); Submit puts one back.
+    QList<PassSnapshot> TakeUnwritten();
 
 signals:
     // A version of pass `key` is in the archive as row `id`.
