@@ -99,8 +99,14 @@ bool Run(ArchiveConnection& c, const QString& sql, const QVariantList& values) {
 // transactions (the write path is measured on its own).
 bool Populate(const ArchiveLocation& location, int passes) {
     ArchiveConnection c(location, QStringLiteral("loader"));
-    if (!c.Open() ||
-        (location.engine == Engine::Sqlite && !c.Exec(QStringLiteral("PRAGMA synchronous = OFF"))))
+    // SQLite: no waiting for the disk while loading. PostgreSQL: commits
+    // that are on disk when VACUUM comes (the test server commits
+    // asynchronously, and VACUUM cannot mark pages of unflushed commits as
+    // visible to all, which index-only scans need).
+    const QString setup = location.engine == Engine::Sqlite
+                              ? QStringLiteral("PRAGMA synchronous = OFF")
+                              : QStringLiteral("SET synchronous_commit = on");
+    if (!c.Open() || !c.Exec(setup))
         return false;
     const QDateTime start(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc());
     const QString now = UtcText(QDateTime::currentDateTimeUtc());
@@ -253,10 +259,10 @@ void WriteEngines(benchmark::internal::Benchmark* b) {
     b->Args({500, 0})->Args({500, 1});
 }
 
-BENCHMARK(BM_ArchiveNewPass500)->Apply(WriteEngines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveSamePass500)->Apply(WriteEngines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PassListFirstScreen)->Apply(Engines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HistoryAllPasses)->Apply(Engines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveNewPass500)->Apply(WriteEngines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArchiveSamePass500)->Apply(WriteEngines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PassListFirstScreen)->Apply(Engines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistoryAllPasses)->Apply(Engines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
