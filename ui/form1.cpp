@@ -178,6 +178,10 @@ void Form1::BuildControls() {
     connect(command1_, &QPushButton::clicked, this, &Form1::SaveScreenshot);
 }
 
+QPlainTextEdit& Form1::InputBox() const {
+    return *text8_;
+}
+
 void Form1::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->setFont(FontFor(ControlFont::Sans));
@@ -185,6 +189,8 @@ void Form1::BuildMenus() {
     file->setObjectName(QStringLiteral("MnuFile"));
     file->menuAction()->setObjectName(QStringLiteral("MnuFile"));
     QAction* exit = file->addAction(QStringLiteral("Exit"));
+    fileMenu_ = file;
+    exit_ = exit;
     exit->setObjectName(QStringLiteral("MenuFileExit"));
     connect(exit, &QAction::triggered, this, [] {
         QApplication::closeAllWindows();

@@ -12,7 +12,10 @@
 
 class QGroupBox;
 class QLabel;
+class QAction;
 class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
 
@@ -40,6 +43,12 @@ public:
     QWidget* ClientArea() const { return client_; }
     ValuePanel& Panel() const { return *panel_; }
     RecordNavigator& Navigator() const { return *navigator_; }
+    // For features that attach to the window (following a live source): the
+    // input box Text8, the status line Text7, the File menu and its Exit item.
+    QPlainTextEdit& InputBox() const;
+    QLineEdit& StatusLine() const { return *text7_; }
+    QMenu& FileMenu() const { return *fileMenu_; }
+    QAction* ExitItem() const { return exit_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -77,6 +86,8 @@ private:
     QScrollBar* hscroll1_ = nullptr;
     QLabel* picture2_ = nullptr;
     RecordNavigator* navigator_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* exit_ = nullptr;
     ValuePanel* panel_ = nullptr;
     screenshot::ScreenshotExport* screenshot_ = nullptr; // holds ImagePath
 };
