@@ -188,8 +188,10 @@ void HistoryWindow::Draw() {
     mean_ = new QLineSeries;
     mean_->setObjectName(QStringLiteral("HistoryMean"));
     mean_->setPointsVisible(true);
-    auto* upper = new QLineSeries;
-    auto* lower = new QLineSeries;
+    // The band's edges belong to the band: the chart deletes only the band.
+    auto* band = new QAreaSeries;
+    auto* upper = new QLineSeries(band);
+    auto* lower = new QLineSeries(band);
     double low = 0;
     double high = 0;
     for (const HistoryPoint& point : points_) {
@@ -201,7 +203,8 @@ void HistoryWindow::Draw() {
         low = axisTimes_.size() == 1 ? point.min : std::min(low, point.min);
         high = axisTimes_.size() == 1 ? point.max : std::max(high, point.max);
     }
-    auto* band = new QAreaSeries(upper, lower);
+    band->setUpperSeries(upper);
+    band->setLowerSeries(lower);
     QColor fill = mean_->color();
     fill.setAlpha(60);
     band->setBrush(fill);
