@@ -11,13 +11,13 @@ void InstallFontSubstitutions() {
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
 }
 
-QFont FontAt96Dpi(const FontSpec& spec) {
+QFont FontAt96Dpi(const FontSpec& fontSpec) {
     static const bool installed = (InstallFontSubstitutions(), true);
     (void)installed;
-    QFont font(QString::fromUtf8(spec.family.data(), static_cast<qsizetype>(spec.family.size())));
-    font.setPixelSize(static_cast<int>(std::lround(spec.points * 96.0 / 72.0)));
-    font.setBold(spec.bold);
-    font.setUnderline(spec.underline);
+    QFont font(QString::fromUtf8(fontSpec.family.data(), static_cast<qsizetype>(fontSpec.family.size())));
+    font.setPixelSize(static_cast<int>(std::lround(fontSpec.points * 96.0 / 72.0)));
+    font.setBold(fontSpec.bold);
+    font.setUnderline(fontSpec.underline);
     return font;
 }
 

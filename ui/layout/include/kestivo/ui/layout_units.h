@@ -49,7 +49,7 @@ struct FontSpec {
 // are mapped onto the Liberation faces ("MS Sans Serif" and "Arial" to
 // Liberation Sans, "Courier New" to Liberation Mono) before the first font
 // is made, so every window that takes its fonts from here gets them.
-QFont FontAt96Dpi(const FontSpec& spec);
+QFont FontAt96Dpi(const FontSpec& fontSpec);
 
 // The mapping of the classic faces; FontAt96Dpi installs it itself, and
 // installing it again changes nothing.
