@@ -1,6 +1,5 @@
 // Kestivo: decodes the CW telemetry beacons of the VEVID-E satellites.
 #include "archive/archive_session.h"
-#include "fonts.h"
 #include "form1.h"
 
 #include "kestivo/telemetry_state.h"
@@ -9,7 +8,6 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    kestivo::ui::InstallFontSubstitutions();
 
     // The telemetry state lives from start to exit; only the decode pass
     // writes it.

@@ -9,7 +9,13 @@
 # target fail is kept in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# On CI (CI=true) a missing clang is an error: a skipped fuzz run would
+# look like a clean one.
 if ! command -v clang++ >/dev/null; then
+  if [ "${CI:-}" = true ]; then
+    echo "clang++ not found: cannot fuzz (CI=true)" >&2
+    exit 1
+  fi
   echo "clang++ not found: fuzzing skipped"
   exit 0
 fi
@@ -18,7 +24,7 @@ seconds=${KESTIVO_FUZZ_SECONDS:-60}
 build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
-  -DKESTIVO_FUZZ=ON -DKESTIVO_GUI=OFF -DKESTIVO_BENCH=OFF \
+  -DKESTIVO_FUZZ=ON -DKESTIVO_GUI=OFF -DKESTIVO_BUILD_BENCHMARKS=OFF \
   -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" >/dev/null
 
 mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): phony$/\1/p')

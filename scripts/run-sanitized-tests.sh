@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the whole project a second time with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the complete test suite in it.
+# UndefinedBehaviorSanitizer and runs the unit and window tests in it (the
+# end-to-end and install tests run the same code under Xvfb and dpkg, slower,
+# and run in the normal build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +11,7 @@ flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recove
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" \
-  -DKESTIVO_BENCH=OFF \
+  -DKESTIVO_BUILD_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
@@ -19,4 +21,4 @@ cmake --build "$build" --parallel
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure --parallel 2
+ctest --test-dir "$build" --output-on-failure --parallel 2 -L '^(unit|window)$'

@@ -14,8 +14,13 @@ status=0
 for t in tests/ui/ui_form1_test tests/ui/ui_panel_test tests/chart/plot_channel_test \
     tests/info/info_window_test tests/export/screenshot_export_tests; do
     exe=$build/$t
-    [ -x "$exe" ] || continue
     name=$(basename "$t")
+    # A test that was not built is a failure, not a clean run.
+    if [ ! -x "$exe" ]; then
+        echo "valgrind $name: FAILED, $exe is missing" >&2
+        status=1
+        continue
+    fi
     log=$logs/$name.log
     if QT_QPA_PLATFORM=offscreen valgrind --tool=memcheck --error-exitcode=99 \
         --suppressions=scripts/valgrind.supp \

@@ -75,7 +75,7 @@ Form1::Form1(TelemetryState& state, const QString& decimalSeparator, QWidget* pa
     ReadSettingsStep();
     PrepareCapture();
 
-    text8_->setFocus();
+    input_->setFocus();
 }
 
 Form1::~Form1() = default;
@@ -92,90 +92,106 @@ void Form1::BuildControls() {
     client_->setAutoFillBackground(true);
     setCentralWidget(client_);
 
-    text8_ = new InputTextBox(client_);
-    SetColors(*text8_, kInputBackground, kMenuText);
-    frame2_ = new QGroupBox(QStringLiteral("Telemetry"), client_);
-    frame1_ = new QGroupBox(client_);
-    // Frames draw their caption on the etched line, as operators know them;
-    // the default style puts it above a filled panel instead.
-    if (QStyle* frameStyle = QStyleFactory::create(QStringLiteral("Windows"))) {
-        frameStyle->setParent(this);
-        frame2_->setStyle(frameStyle);
-        frame1_->setStyle(frameStyle);
-    }
-    chart_ = new ChartControl(frame1_);
-    command1_ = new QPushButton(QStringLiteral("S"), client_);
-    text7_ = MakeBorderlessLine(client_, kStatusText);
-    text2_ = MakeBorderlessLine<FittingLineEdit>(client_, kMenuText);
-    text2_->setReadOnly(true);
-    hscroll1_ = new QScrollBar(Qt::Horizontal, client_);
-    hscroll1_->setFocusPolicy(Qt::StrongFocus);
-    // Only the arrows, the track and the thumb move the navigator.
-    hscroll1_->setContextMenuPolicy(Qt::NoContextMenu);
-    hscroll1_->setEnabled(false);
-    picture2_ = new QLabel(client_);
-
+    // Every control from the layout table, containers before what they
+    // hold: made by its kind, named, placed and given its font.
     PanelWidgets panel;
-    for (int i = 0; i < kChannelCount; ++i) {
-        const ChannelControls c = ChannelControlsOf(i);
-        QWidget* parent = c.option.parent == ControlParent::Frame2 ? frame2_ : client_;
-        const auto n = static_cast<std::size_t>(i);
-        panel.options[n] = new ChannelOptionButton(QStringLiteral("Option1"), parent);
-        panel.options[n]->setAutoExclusive(false);
-        panel.boxes[n] = new FittingLineEdit(parent);
-        panel.boxes[n]->setReadOnly(true);
-        panel.units[n] = new QLabel(parent);
-    }
-
-    // Names, places and fonts from the layout table.
     for (const ControlSpec& entry : FormLayout()) {
-        const QString name =
-            QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
-        QWidget* w = nullptr;
-        if (name == QLatin1String("Text8"))
-            w = text8_;
-        else if (name == QLatin1String("Frame2"))
-            w = frame2_;
-        else if (name == QLatin1String("Frame1"))
-            w = frame1_;
-        else if (name == QLatin1String("MSChart1"))
-            w = chart_;
-        else if (name == QLatin1String("Command1"))
-            w = command1_;
-        else if (name == QLatin1String("Text7"))
-            w = text7_;
-        else if (name == QLatin1String("Text2"))
-            w = text2_;
-        else if (name == QLatin1String("HScroll1"))
-            w = hscroll1_;
-        else if (name == QLatin1String("Picture2"))
-            w = picture2_;
-        else {
-            const int i = name.section(QLatin1Char('_'), 1).toInt();
-            const auto n = static_cast<std::size_t>(i);
-            if (name.startsWith(QLatin1String("Option1_")))
-                w = panel.options[n];
-            else if (name.startsWith(QLatin1String("Text1_")))
-                w = panel.boxes[n];
-            else
-                w = panel.units[n];
-        }
-        w->setObjectName(name);
+        QWidget* w = MakeControl(entry, panel);
+        w->setObjectName(
+            QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
         w->setGeometry(entry.PixelRect());
         if (entry.font != ControlFont::None)
             w->setFont(FontFor(entry.font));
     }
 
-    navigator_ = new RecordNavigator(*hscroll1_, this);
+    navigator_ = new RecordNavigator(*navigatorBar_, this);
     panel.navigator = navigator_;
-    panel.counter = text2_;
+    panel.counter = counter_;
     panel.chart = chart_;
-    panel.chartFrame = frame1_;
+    panel.chartFrame = chartFrame_;
     panel.window = this;
     panel_ = new ValuePanel(state_, panel, this);
 
-    connect(text8_, &QPlainTextEdit::textChanged, this, &Form1::OnInputChanged);
-    connect(command1_, &QPushButton::clicked, this, &Form1::SaveScreenshot);
+    connect(input_, &QPlainTextEdit::textChanged, this, &Form1::OnInputChanged);
+    connect(screenshotButton_, &QPushButton::clicked, this, &Form1::SaveScreenshot);
+}
+
+QWidget* Form1::MakeControl(const ControlSpec& entry, PanelWidgets& panel) {
+    QWidget* parent = entry.parent == ControlParent::Frame1   ? chartFrame_
+                      : entry.parent == ControlParent::Frame2 ? valueFrame_
+                                                              : client_;
+    if (parent == nullptr)
+        qFatal("main window: %s comes before its frame in the layout table", entry.name.data());
+    // The channel controls sit in the panel by channel.
+    const bool channelKind = entry.kind == ControlKind::OptionButton ||
+                             entry.kind == ControlKind::ValueBox ||
+                             (entry.kind == ControlKind::Label && entry.channel >= 0);
+    if (channelKind && (entry.channel < 0 || entry.channel >= kChannelCount))
+        qFatal("main window: %s has no channel", entry.name.data());
+    const auto n = static_cast<std::size_t>(entry.channel);
+
+    switch (entry.kind) {
+    case ControlKind::InputBox:
+        input_ = new InputTextBox(parent);
+        SetColors(*input_, kInputBackground, kMenuText);
+        return input_;
+    case ControlKind::ValueFrame:
+    case ControlKind::ChartFrame: {
+        auto* frame = new QGroupBox(parent);
+        // Frames draw their caption on the etched line, as operators know
+        // them; the default style puts it above a filled panel instead.
+        if (QStyle* frameStyle = QStyleFactory::create(QStringLiteral("Windows"))) {
+            frameStyle->setParent(this);
+            frame->setStyle(frameStyle);
+        }
+        if (entry.kind == ControlKind::ValueFrame) {
+            frame->setTitle(QStringLiteral("Telemetry"));
+            valueFrame_ = frame;
+        } else {
+            chartFrame_ = frame;
+        }
+        return frame;
+    }
+    case ControlKind::Chart:
+        chart_ = new ChartControl(parent);
+        return chart_;
+    case ControlKind::Button:
+        screenshotButton_ = new QPushButton(QStringLiteral("S"), parent);
+        return screenshotButton_;
+    case ControlKind::StatusLine:
+        status_ = MakeBorderlessLine(parent, kStatusText);
+        return status_;
+    case ControlKind::Counter:
+        counter_ = MakeBorderlessLine<FittingLineEdit>(parent, kMenuText);
+        counter_->setReadOnly(true);
+        return counter_;
+    case ControlKind::Navigator:
+        navigatorBar_ = new QScrollBar(Qt::Horizontal, parent);
+        navigatorBar_->setFocusPolicy(Qt::StrongFocus);
+        // Only the arrows, the track and the thumb move the navigator.
+        navigatorBar_->setContextMenuPolicy(Qt::NoContextMenu);
+        navigatorBar_->setEnabled(false);
+        return navigatorBar_;
+    case ControlKind::Image:
+        picture_ = new QLabel(parent);
+        return picture_;
+    case ControlKind::OptionButton:
+        panel.options[n] = new ChannelOptionButton(QStringLiteral("Option1"), parent);
+        panel.options[n]->setAutoExclusive(false);
+        return panel.options[n];
+    case ControlKind::ValueBox:
+        panel.boxes[n] = new FittingLineEdit(parent);
+        panel.boxes[n]->setReadOnly(true);
+        return panel.boxes[n];
+    case ControlKind::Label:
+        if (!channelKind)
+            break;
+        panel.units[n] = new QLabel(parent);
+        return panel.units[n];
+    case ControlKind::Frame:
+        break;
+    }
+    qFatal("main window: no control of the kind of %s", entry.name.data());
 }
 
 void Form1::BuildMenus() {
@@ -242,8 +258,10 @@ void Form1::SetChannelCaptions() {
 // executable gives ImagePath and may hide Command1.
 void Form1::ReadSettingsStep() {
     QString imagePath;
+    bool buttonHidden = screenshotButton_->isHidden();
     settings::ApplySettings(settings::ReadSettingsFile(settings::SettingsFilePath()), imagePath,
-                            command1_);
+                            buttonHidden);
+    screenshotButton_->setHidden(buttonHidden);
     Screenshot().SetImagePath(imagePath);
 }
 
@@ -268,7 +286,7 @@ void Form1::OnClientResized() {
 screenshot::ScreenshotExport& Form1::Screenshot() {
     if (screenshot_ == nullptr)
         screenshot_ =
-            new screenshot::ScreenshotExport({client_, command1_, text7_, picture2_}, this);
+            new screenshot::ScreenshotExport({client_, screenshotButton_, status_, picture_}, this);
     return *screenshot_;
 }
 
@@ -285,7 +303,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
 void Form1::OnInputChanged() {
     // The raw text keeps every character as typed (toPlainText would turn a
     // no-break space into a space); its paragraph separators are the breaks.
-    ToCrLfText(text8_->document()->toRawText(), inputText_);
+    ToCrLfText(input_->document()->toRawText(), inputText_);
     DecodeTelemetryText(state_, inputText_);
     panel_->RefreshAfterDecode();
 }

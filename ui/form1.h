@@ -23,7 +23,9 @@ class ScreenshotExport;
 namespace kestivo::ui {
 
 class ChartControl;
+struct ControlSpec;
 class InputTextBox;
+struct PanelWidgets;
 class RecordNavigator;
 class ValuePanel;
 
@@ -48,6 +50,9 @@ protected:
 
 private:
     void BuildControls();
+    // The control of one layout table row, made by its kind and kept in its
+    // role member or in `panel`.
+    QWidget* MakeControl(const ControlSpec& entry, PanelWidgets& panel);
     void BuildMenus();
     void SetTabOrder();
     void CenterOnScreen();
@@ -69,15 +74,15 @@ private:
     std::u16string inputText_; // the input text with CR LF breaks, reused
 
     QWidget* client_ = nullptr;
-    InputTextBox* text8_ = nullptr;
-    QGroupBox* frame1_ = nullptr;
-    QGroupBox* frame2_ = nullptr;
-    ChartControl* chart_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QLineEdit* text7_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    QScrollBar* hscroll1_ = nullptr;
-    QLabel* picture2_ = nullptr;
+    InputTextBox* input_ = nullptr;           // Text8
+    QGroupBox* chartFrame_ = nullptr;         // Frame1
+    QGroupBox* valueFrame_ = nullptr;         // Frame2
+    ChartControl* chart_ = nullptr;           // MSChart1
+    QPushButton* screenshotButton_ = nullptr; // Command1
+    QLineEdit* status_ = nullptr;             // Text7
+    QLineEdit* counter_ = nullptr;            // Text2
+    QScrollBar* navigatorBar_ = nullptr;      // HScroll1
+    QLabel* picture_ = nullptr;               // Picture2
     RecordNavigator* navigator_ = nullptr;
     ValuePanel* panel_ = nullptr;
     screenshot::ScreenshotExport* screenshot_ = nullptr; // holds ImagePath

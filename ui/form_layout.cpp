@@ -9,6 +9,7 @@ namespace {
 
 using P = ControlParent;
 using F = ControlFont;
+using K = ControlKind;
 
 // Channel controls: sizes, the twips of the panel's columns and rows inside
 // Frame2, and where the value box and the unit label stand beside the option
@@ -52,15 +53,15 @@ constexpr std::array<ChannelTabs, kChannelCount> kChannelTabs{{
 }};
 
 const std::vector<ControlSpec> kFixed{
-    {"Text8", P::Window, 120, 0, 9735, 1335, 6, F::Mono},
-    {"Frame2", P::Window, 120, 1440, 9735, 1695, 4, F::SansBold},
-    {"Frame1", P::Window, 120, 3240, 9735, 4335, 0, F::WindowFont},
-    {"MSChart1", P::Frame1, 120, 240, 9495, 3975, 2, F::None},
-    {"Command1", P::Window, 120, 7680, 495, 255, 45, F::Sans},
-    {"Text7", P::Window, 720, 7680, 7095, 255, 5, F::Sans},
-    {"Text2", P::Window, 7920, 7680, 735, 285, 1, F::Sans},
-    {"HScroll1", P::Window, 8760, 7680, 1095, 375, 3, F::None},
-    {"Picture2", P::Window, 10680, 360, 855, 495, 44, F::None},
+    {"Text8", K::InputBox, P::Window, 120, 0, 9735, 1335, 6, F::Mono},
+    {"Frame2", K::ValueFrame, P::Window, 120, 1440, 9735, 1695, 4, F::SansBold},
+    {"Frame1", K::ChartFrame, P::Window, 120, 3240, 9735, 4335, 0, F::WindowFont},
+    {"MSChart1", K::Chart, P::Frame1, 120, 240, 9495, 3975, 2, F::None},
+    {"Command1", K::Button, P::Window, 120, 7680, 495, 255, 45, F::Sans},
+    {"Text7", K::StatusLine, P::Window, 720, 7680, 7095, 255, 5, F::Sans},
+    {"Text2", K::Counter, P::Window, 7920, 7680, 735, 285, 1, F::Sans},
+    {"HScroll1", K::Navigator, P::Window, 8760, 7680, 1095, 375, 3, F::None},
+    {"Picture2", K::Image, P::Window, 10680, 360, 855, 495, 44, F::None},
 };
 
 // Names of the channel controls live as long as the program.
@@ -83,10 +84,6 @@ std::string_view NameOf(std::size_t array, int channel) {
 
 } // namespace
 
-const std::vector<ControlSpec>& FixedControls() {
-    return kFixed;
-}
-
 ChannelControls ChannelControlsOf(int channel) {
     const Channel& ch = ChannelMap.at(static_cast<std::size_t>(channel));
     const ChannelTabs& tabs = kChannelTabs[static_cast<std::size_t>(channel)];
@@ -104,11 +101,12 @@ ChannelControls ChannelControlsOf(int channel) {
             }
     }
     return {
-        {NameOf(0, channel), parent, left, top, kOptionWidth, kOptionHeight, tabs.option, F::Sans},
-        {NameOf(1, channel), parent, left + kBoxOffset, top, kBoxWidth, kBoxHeight, tabs.box,
-         F::Sans},
-        {NameOf(2, channel), parent, left + kLabelOffset, top, kLabelWidth, kLabelHeight,
-         tabs.label, F::Sans},
+        {NameOf(0, channel), K::OptionButton, parent, left, top, kOptionWidth, kOptionHeight,
+         tabs.option, F::Sans, channel},
+        {NameOf(1, channel), K::ValueBox, parent, left + kBoxOffset, top, kBoxWidth, kBoxHeight,
+         tabs.box, F::Sans, channel},
+        {NameOf(2, channel), K::Label, parent, left + kLabelOffset, top, kLabelWidth, kLabelHeight,
+         tabs.label, F::Sans, channel},
     };
 }
 

@@ -1,7 +1,9 @@
-// Where every control of the main window stands: one table that the window
-// builds itself from and that the tests check. Places and sizes are in twips
-// (1/1440 inch); at 96 dpi 15 twips make one pixel.
+// Where every control of the main window stands and what it is: one table
+// that the window builds itself from and that the tests check. Places and
+// sizes are in twips (kestivo/ui/layout_units.h).
 #pragma once
+
+#include "kestivo/ui/layout_units.h"
 
 #include <QRect>
 #include <QString>
@@ -9,8 +11,6 @@
 #include <vector>
 
 namespace kestivo::ui {
-
-inline constexpr int kTwipsPerPixel = 15;
 
 // The client area below the menu bar, in pixels.
 inline constexpr int kClientWidth = 665;
@@ -28,15 +28,14 @@ enum class ControlFont : unsigned char {
 
 struct ControlSpec {
     std::string_view name; // objectName: "Text8", "Option1_5", ...
+    ControlKind kind;      // what the window makes of the row
     ControlParent parent;
     int left, top, width, height; // twips, relative to the parent
     int tabIndex;                 // -1: takes no focus
     ControlFont font;
+    int channel = -1; // the channel of a channel control; -1 for the others
 
-    QRect PixelRect() const {
-        return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-                height / kTwipsPerPixel};
-    }
+    QRect PixelRect() const { return TwipsToPixels(left, top, width, height); }
 };
 
 // The three controls of one channel.
@@ -45,10 +44,6 @@ struct ChannelControls {
     ControlSpec box;    // Text1(i)
     ControlSpec label;  // Label2(i)
 };
-
-// The controls that are not channel controls, window first-level ones and
-// the chart inside Frame1.
-const std::vector<ControlSpec>& FixedControls();
 
 // The controls of channel 0 to 16. The panel place (column, row) comes from
 // the ChannelMap; the twips of those columns and rows are kept here.

@@ -58,10 +58,6 @@ void RecordNavigator::SetPosition(std::int16_t position) {
         emit Changed();
 }
 
-std::int16_t RecordNavigator::ClampCount(std::int64_t count) {
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(count, 0, 32767));
-}
-
 void RecordNavigator::OnBarValueChanged(int value) {
     const auto v = static_cast<std::int16_t>(std::clamp<int>(PositionOf(value), Low(), High()));
     if (v == position_)

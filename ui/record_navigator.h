@@ -34,9 +34,6 @@ public:
     // Changed() when it moved.
     void SetPosition(std::int16_t position);
 
-    // A count (never negative) as a 16-bit maximum: above 32767 is 32767.
-    static std::int16_t ClampCount(std::int64_t count);
-
     QScrollBar& Bar() const { return bar_; }
 
 signals:

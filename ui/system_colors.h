@@ -8,7 +8,6 @@
 namespace kestivo::ui {
 
 inline const QColor kButtonFace{240, 240, 240};       // system colour 15
-inline const QColor kWindowBackground{255, 255, 255}; // system colour 5
 inline const QColor kMenuText{0, 0, 0};               // system colour 7
 inline const QColor kInputBackground{240, 240, 240};  // Text8
 inline const QColor kStatusText{128, 128, 128};       // Text7

@@ -5,6 +5,7 @@
 #include "record_navigator.h"
 
 #include "kestivo/number_text.h"
+#include "kestivo/record_count.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -95,7 +96,7 @@ void ValuePanel::SelectChannel(std::int16_t k) {
             option->setChecked(false);
     if (selected != nullptr) {
         selected->setChecked(true);
-        w_.navigator->SetMaximum(RecordNavigator::ClampCount(state_.Count(channel->table)));
+        w_.navigator->SetMaximum(ClampCountTo16Bits(state_.Count(channel->table)));
     }
     WriteCounter();
     if (channel != nullptr)
@@ -109,6 +110,11 @@ void ValuePanel::RefreshAfterDecode() {
     ShowRecord(w_.navigator->Position());
     w_.options[kDefaultChannel]->setChecked(true);
     SelectChannel(kDefaultChannel);
+    // Channel 5 is plotted twice on purpose: SelectChannel has just plotted
+    // it, and the refresh then plots the default channel as its own step, as
+    // the program has always done. The second plot draws the same rows again
+    // and changes nothing on screen; it is kept so the refresh keeps its
+    // steps and its cost.
     Plot(kDefaultChannel);
 }
 

@@ -3,7 +3,6 @@
 // plots of channel 5 and the chart's repaint. Run on the offscreen platform:
 //   QT_QPA_PLATFORM=offscreen kestivo-ui-bench
 #include "chart/chart_control.h"
-#include "fonts.h"
 #include "form1.h"
 
 #include "kestivo/telemetry_state.h"
@@ -62,7 +61,6 @@ Q_DECLARE_METATYPE(Kind)
 class UiBench : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallFontSubstitutions(); }
 
     void keystroke_data() {
         QTest::addColumn<Kind>("kind");

@@ -21,23 +21,33 @@ QStringList ConverterArguments(const QString& bitmapName) {
     // A name that starts with "-" would read as an option.
     const QString file =
         bitmapName.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + bitmapName : bitmapName;
+    const QRect crop = kConverterCrop;
     return {QStringLiteral("-out"),         QStringLiteral("png"),
             QStringLiteral("-transpcolor"), QStringLiteral("240"),
             QStringLiteral("240"),          QStringLiteral("240"),
             QStringLiteral("-colors"),      QStringLiteral("256"),
-            QStringLiteral("-crop"),        QStringLiteral("2"),
-            QStringLiteral("95"),           QStringLiteral("660"),
-            QStringLiteral("428"),          QStringLiteral("-quiet"),
+            QStringLiteral("-crop"),        QString::number(crop.x()),
+            QString::number(crop.y()),      QString::number(crop.width()),
+            QString::number(crop.height()), QStringLiteral("-quiet"),
             QStringLiteral("-D"),           file};
 }
 
-QString FindConverter(const QString& programFolder) {
+QSize ConvertedSize(const QSize& pictureSize) {
+    return kConverterCrop.intersected(QRect(QPoint(0, 0), pictureSize)).size();
+}
+
+QStringList FindConverters(const QString& programFolder) {
+    QStringList found;
     const QString nconvert = QStandardPaths::findExecutable(QStringLiteral("nconvert"));
     if (!nconvert.isEmpty())
-        return nconvert;
-    if (programFolder.isEmpty())
-        return {};
-    return QStandardPaths::findExecutable(QStringLiteral("kestivo-convert"), {programFolder});
+        found.append(nconvert);
+    if (!programFolder.isEmpty()) {
+        const QString own =
+            QStandardPaths::findExecutable(QStringLiteral("kestivo-convert"), {programFolder});
+        if (!own.isEmpty())
+            found.append(own);
+    }
+    return found;
 }
 
 } // namespace kestivo::screenshot

@@ -1,14 +1,14 @@
 #include "kestivo/screenshot_export.h"
 
 #include "kestivo/converter.h"
+#include "kestivo/native_files.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <QWidget>
@@ -18,27 +18,29 @@
 namespace kestivo::screenshot {
 namespace {
 
-constexpr int kStartWaitMs = 10000; // a start that takes longer counts as failed
-constexpr int kCloseWaitMs = 5000;  // how long closing waits for a running converter
+constexpr int kCloseWaitMs = 5000; // how long closing waits for a running converter
 constexpr auto kSaved = " saved";
 constexpr auto kNotSaved = " could not be saved";
 constexpr auto kConverted = " converted and saved";
 constexpr auto kNotConverted = " could not be converted";
 
-// Written through a temporary file, so a failed write leaves no half bitmap
-// and an earlier bitmap of the same name is replaced only by a whole one.
+// Encoded in memory, then written whole through a new file: a failed or
+// short write (a full disk, a file size limit) leaves no half bitmap, and an
+// earlier bitmap of the same name is replaced only by a whole one.
 bool SaveBitmap(const QImage& image, const QString& name) {
     if (image.isNull())
         return false;
-    QSaveFile file(name);
-    return file.open(QIODevice::WriteOnly) && image.save(&file, "BMP") && file.commit();
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "BMP") && files::WriteWholeFile(name, bitmap, nullptr);
 }
 
 } // namespace
 
 ScreenshotExport::ScreenshotExport(const Controls& controls, QObject* parent)
     : QObject(parent), controls_(controls), today_([] { return QDate::currentDate(); }),
-      locate_([] { return FindConverter(QCoreApplication::applicationDirPath()); }),
+      locate_([] { return FindConverters(QCoreApplication::applicationDirPath()); }),
       watchdog_(new QTimer(this)) {
     watchdog_->setSingleShot(true);
     connect(watchdog_, &QTimer::timeout, this, [this] {
@@ -51,7 +53,9 @@ ScreenshotExport::~ScreenshotExport() {
     // The window's controls may already be gone: only files and processes here.
     if (converter_ != nullptr) {
         disconnect(converter_, nullptr, this, nullptr);
-        if (!converter_->waitForFinished(kCloseWaitMs)) {
+        if (converter_->waitForFinished(kCloseWaitMs)) {
+            Judge(converter_->exitStatus() == QProcess::NormalExit && converter_->exitCode() == 0);
+        } else {
             // Destroying the QProcess would kill the converter; let it finish
             // its picture after the program has ended instead. The process
             // object is kept, never destroyed, for the rest of the run.
@@ -63,10 +67,10 @@ ScreenshotExport::~ScreenshotExport() {
     }
     if (waiting_.empty())
         return;
-    const QString program = locate_ ? locate_() : QString();
+    const QStringList programs = locate_ ? locate_() : QStringList();
     for (const Shot& shot : waiting_) {
-        if (SaveBitmap(shot.image, shot.bitmapName) && !program.isEmpty())
-            QProcess::startDetached(program, ConverterArguments(shot.bitmapName));
+        if (SaveBitmap(shot.image, shot.bitmapName))
+            StartDetachedConverter(programs, shot.bitmapName);
     }
 }
 
@@ -141,7 +145,7 @@ void ScreenshotExport::Process(const Shot& shot) {
     }
     SetStatus(shot.bitmapName + QLatin1String(kSaved));
     busy_ = true;
-    if (StartConverter(shot.bitmapName))
+    if (StartConverter(shot))
         return; // busy until the converter ends
     QMessageBox box(QMessageBox::Information, QStringLiteral("Error"),
                     QStringLiteral("nconvert.exe not found"), QMessageBox::Ok,
@@ -150,41 +154,42 @@ void ScreenshotExport::Process(const Shot& shot) {
     busy_ = false;
 }
 
-bool ScreenshotExport::StartConverter(const QString& bitmapName) {
-    const QString program = locate_ ? locate_() : QString();
-    if (program.isEmpty())
+bool ScreenshotExport::StartConverter(const Shot& shot) {
+    const QStringList programs = locate_ ? locate_() : QStringList();
+    const ConversionStart start = BeforeConversion(shot.bitmapName, shot.image.size());
+    QProcess* process = screenshot::StartConverter(programs, shot.bitmapName, this);
+    if (process == nullptr)
         return false;
-    auto* process = new QProcess(this);
-    // Program and arguments go to the converter as they are, never through a
-    // shell: a prefix with spaces or shell characters stays one file name.
-    process->setProgram(program);
-    process->setArguments(ConverterArguments(bitmapName));
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->start();
-    if (!process->waitForStarted(kStartWaitMs)) {
-        delete process;
-        return false;
-    }
     converter_ = process;
-    const QString pngName = PngName(bitmapName);
-    connect(process, &QProcess::finished, this,
-            [this, pngName](int exitCode, QProcess::ExitStatus status) {
-                OnConverterFinished(pngName, status == QProcess::NormalExit && exitCode == 0 &&
-                                                 QFileInfo::exists(pngName));
-            });
+    converting_ = shot;
+    conversion_ = start;
+    connect(process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        OnConverterFinished(status == QProcess::NormalExit && exitCode == 0);
+    });
     watchdog_->start(timeoutMs_);
     return true;
 }
 
-void ScreenshotExport::OnConverterFinished(const QString& pngName, bool ok) {
+void ScreenshotExport::OnConverterFinished(bool exitedWell) {
     watchdog_->stop();
     converter_->deleteLater();
     converter_ = nullptr;
+    const bool converted = Judge(exitedWell);
     busy_ = false;
-    SetStatus(pngName + QLatin1String(ok ? kConverted : kNotConverted));
-    emit ConversionEnded(pngName, ok);
+    const QString pngName = conversion_.pngName;
+    SetStatus(pngName + QLatin1String(converted ? kConverted : kNotConverted));
+    emit ConversionEnded(pngName, converted);
     ProcessWaiting();
+}
+
+bool ScreenshotExport::Judge(bool exitedWell) {
+    const bool converted = exitedWell && WrittenByConversion(conversion_);
+    // A converter that failed after deleting the bitmap must not take the
+    // picture with it: it is written again from the copy kept here.
+    if (!converted && !files::Stamp(converting_.bitmapName))
+        SaveBitmap(converting_.image, converting_.bitmapName);
+    converting_ = {};
+    return converted;
 }
 
 void ScreenshotExport::SetStatus(const QString& text) {

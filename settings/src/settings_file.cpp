@@ -1,11 +1,12 @@
 #include "kestivo/settings_file.h"
 
+#include "kestivo/native_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QWidget>
 
 namespace kestivo::settings {
 
@@ -45,12 +46,13 @@ Settings ReadSettingsFile(const QString& path) {
     return ParseSettings(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
-void ApplySettings(const Settings& settings, QString& imagePath, QWidget* screenshotButton) {
+void ApplySettings(const Settings& settings, QString& imagePath, bool& screenshotButtonHidden) {
+    // UTF-8, and where the bytes are not UTF-8 they still name the folder
+    // byte for byte, the way Linux stores file names.
     if (settings.imagePath)
-        imagePath = QString::fromUtf8(settings.imagePath->data(),
-                                      static_cast<qsizetype>(settings.imagePath->size()));
-    if (settings.screenshotButtonVisible && screenshotButton)
-        screenshotButton->setHidden(!*settings.screenshotButtonVisible);
+        imagePath = files::NameFromBytes(*settings.imagePath);
+    if (settings.screenshotButtonVisible)
+        screenshotButtonHidden = !*settings.screenshotButtonVisible;
 }
 
 } // namespace kestivo::settings

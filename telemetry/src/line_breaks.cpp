@@ -26,7 +26,8 @@ const char16_t* FindBreak(const char16_t* p, const char16_t* const end) {
     while (end - p >= 8) {
         Units units;
         std::memcpy(&units, p, sizeof units);
-        const auto hits = (units == u'\r') | (units == u'\n') | ((units | 1) == u'\u2029');
+        const auto hits = (units == std::uint16_t{u'\r'}) | (units == std::uint16_t{u'\n'}) |
+                          ((units | 1) == std::uint16_t{u'\u2029'});
         std::uint64_t half[2];
         std::memcpy(half, &hits, sizeof half);
         if ((half[0] | half[1]) != 0)

@@ -66,22 +66,33 @@ picture=$(e2e_pixel "$work/info.png" 486 103)
 IFS=, read -r r g b <<<"$picture"
 [ "$r" = "$g" ] && [ "$g" = "$b" ] || e2e_fail "picture pixel $picture is not grey"
 
-# Info again: still exactly one Info window.
+# Info again, then File: the program handles the clicks in order, so once
+# the File menu is open the second Info has been handled too, and there must
+# still be exactly one Info window.
 click_at "$info_x" $((menu_h / 2))
-sleep 1
-count=$(xdotool search --onlyvisible --name '^Info$' | wc -l)
-[ "$count" -eq 1 ] || e2e_fail "$count Info windows after a second Info"
 
-# File > Exit: the last entry of the File menu (Up from the opened menu
-# picks it). On a busy machine the menu may open late and the keys miss it;
-# then try again.
+# The program's visible windows: the menu, when open, is one more.
+program_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+menu_open() { [ "$(program_windows)" -gt "$windows_before" ]; }
 program_ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+# File > Exit: the last entry of the File menu, picked with Up (which wraps
+# to the last entry) and Return once the menu is open. On a busy machine a
+# click may still be lost; then try again.
+counted=no
 for _ in 1 2 3 4 5; do
+    windows_before=$(program_windows)
     click_at "$file_x" $((menu_h / 2))
-    sleep 0.3
+    e2e_wait_until 5 menu_open || continue
+    if [ "$counted" = no ]; then
+        count=$(xdotool search --onlyvisible --name '^Info$' | wc -l)
+        [ "$count" -eq 1 ] || e2e_fail "$count Info windows after a second Info"
+        counted=yes
+    fi
     xdotool key Up Return
-    e2e_wait_until 3 program_ended && break
+    e2e_wait_until 5 program_ended && break
 done
+[ "$counted" = yes ] || e2e_fail "the File menu did not open"
 program_ended || e2e_fail "File > Exit did not end the program"
 if xdotool search --onlyvisible --name '^Info$' >/dev/null 2>&1; then
     e2e_fail "an Info window is still open after File > Exit"

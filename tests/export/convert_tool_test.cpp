@@ -1,53 +1,15 @@
 // kestivo-convert run as a program, the way the screenshot button starts it.
-#include <gtest/gtest.h>
+#include "convert_tool_support.h"
 
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
 namespace {
 
-const QStringList kScreenshotOptions{"-out", "png",     "-transpcolor", "240",    "240",
-                                     "240",  "-colors", "256",          "-crop",  "2",
-                                     "95",   "660",     "428",          "-quiet", "-D"};
-const QRgb kMarker = qRgb(200, 10, 30);
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun Convert(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KESTIVO_CONVERT), args);
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
-// A client-area-sized picture: the button-face grey that becomes transparent,
-// a gradient of far more than 256 colours (unless left out), a marker at the
-// crop's corner and a black band just outside the crop.
-QImage ScreenshotLike(bool gradient = true) {
-    QImage image(665, 545, QImage::Format_RGB32);
-    image.fill(qRgb(240, 240, 240));
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 400; ++x)
-            image.setPixel(100 + x, 200 + y,
-                           gradient ? qRgb(x * 255 / 399, y * 255 / 199, (x + y) % 256)
-                                    : qRgb(x / 40 * 25, y / 40 * 50, 7));
-    image.setPixel(2, 95, kMarker);
-    for (int x = 0; x < 665; ++x)
-        image.setPixel(x, 94, qRgb(0, 0, 0));
-    return image;
-}
+using namespace kestivo::convert_test;
 
 class ConvertTool : public ::testing::Test {
 protected:
@@ -128,11 +90,36 @@ TEST_F(ConvertTool, WithoutColourLimitOrDeleteKeepsColoursAndSource) {
     EXPECT_EQ(png.pixel(499, 399), ScreenshotLike().pixel(499, 399));
 }
 
+// Reduced colours come out alike on every run, byte for byte.
+TEST_F(ConvertTool, SamePictureGivesTheSamePng) {
+    QImage gradient(120, 100, QImage::Format_RGB32); // 12,000 colours
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(x * 2, y * 2, (x * y) % 256));
+    ASSERT_TRUE(gradient.save(Bitmap(), "BMP"));
+    QByteArray first;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_EQ(Convert({"-out", "png", "-colors", "256", Bitmap()}).exitCode, 0);
+        QFile png(Png());
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        const QByteArray bytes = png.readAll();
+        if (run == 0)
+            first = bytes;
+        else
+            EXPECT_EQ(bytes, first) << "run " << run;
+    }
+}
+
 struct BadCase {
     const char* name;
     QStringList args; // the bitmap name is appended unless "NOFILE" leads
     int exitCode;
+    const char* says; // part of the message
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadCommandLine : public ConvertTool, public ::testing::WithParamInterface<BadCase> {};
 
@@ -146,7 +133,10 @@ TEST_P(BadCommandLine, ExplainsAndKeepsTheSource) {
     for (const bool quiet : {false, true}) {
         const ToolRun run = Convert(quiet ? args + QStringList{"-quiet"} : args);
         EXPECT_EQ(run.exitCode, GetParam().exitCode);
-        EXPECT_EQ(run.err.isEmpty(), quiet) << run.err.toStdString();
+        if (quiet)
+            EXPECT_EQ(run.err, QString());
+        else
+            EXPECT_TRUE(run.err.contains(QLatin1String(GetParam().says))) << run.err.toStdString();
         EXPECT_TRUE(QFile::exists(Bitmap()));
         EXPECT_FALSE(QFile::exists(Png()));
     }
@@ -155,17 +145,34 @@ TEST_P(BadCommandLine, ExplainsAndKeepsTheSource) {
 INSTANTIATE_TEST_SUITE_P(
     Options, BadCommandLine,
     ::testing::Values(
-        BadCase{"UnknownOption", {"-D", "-bogus"}, 2},
-        BadCase{"OtherOutputFormat", {"-D", "-out", "jpeg"}, 2},
-        BadCase{"TooManyColours", {"-D", "-colors", "257"}, 2},
-        BadCase{"ColoursNotANumber", {"-D", "-colors", "many"}, 2},
-        BadCase{"ColourOutOfRange", {"-D", "-transpcolor", "240", "240", "256"}, 2},
-        BadCase{"CropMissingANumber", {"-D", "-crop", "2", "95", "660"}, 2},
-        BadCase{"CropOfNoSize", {"-D", "-crop", "2", "95", "0", "428"}, 2},
-        BadCase{"TwoFiles", {"-D", "other.bmp"}, 2},
-        BadCase{"NoFile", {"NOFILE", "-D", "-out", "png"}, 2},
-        BadCase{"CropOutsideThePicture", {"-D", "-crop", "700", "600", "10", "10"}, 1},
-        BadCase{"MissingSource", {"NOFILE", "-D", "/nonexistent/vevid_e_05032018.bmp"}, 1}),
+        BadCase{"UnknownOption", {"-D", "-bogus"}, 2, "unknown option \"-bogus\""},
+        BadCase{"OtherOutputFormat", {"-D", "-out", "jpeg"}, 2, "-out: only png"},
+        BadCase{"TooManyColours", {"-D", "-colors", "257"}, 2, "-colors: \"257\""},
+        BadCase{"ColoursNotANumber", {"-D", "-colors", "many"}, 2, "-colors: \"many\""},
+        BadCase{"ColourOutOfRange",
+                {"-D", "-transpcolor", "240", "240", "256"},
+                2,
+                "-transpcolor: \"256\""},
+        BadCase{"CropMissingANumber", {"-D", "-crop", "2", "95", "660"}, 2, "-crop: \""},
+        BadCase{"CropEndsTheCommandLine",
+                {"NOFILE", "-D", "-crop", "2", "95"},
+                2,
+                "-crop needs 4 numbers"},
+        BadCase{"CropOfNoSize", {"-D", "-crop", "2", "95", "0", "428"}, 2, "-crop:"},
+        BadCase{
+            "CropWidthNotANumber", {"-D", "-crop", "2", "95", "wide", "428"}, 2, "-crop: \"wide\""},
+        BadCase{
+            "CropHeightOutOfRange", {"-D", "-crop", "2", "95", "660", "-4"}, 2, "-crop: \"-4\""},
+        BadCase{"TwoFiles", {"-D", "other.bmp"}, 2, "one file at a time"},
+        BadCase{"NoFile", {"NOFILE", "-D", "-out", "png"}, 2, "no file to convert"},
+        BadCase{"CropOutsideThePicture",
+                {"-D", "-crop", "700", "600", "10", "10"},
+                1,
+                "crop area lies outside"},
+        BadCase{"MissingSource",
+                {"NOFILE", "-D", "/nonexistent/vevid_e_05032018.bmp"},
+                1,
+                "no such file"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConvertTool, UnreadableSourceIsKept) {

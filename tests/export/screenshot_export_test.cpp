@@ -1,88 +1,12 @@
-// The screenshot button's work on a small window of the main window's shape:
-// a 665 x 545 client area below a menu bar, the button, the status line and
-// the hidden capture surface. A stand-in converter script named nconvert,
-// placed first on the PATH, records what it receives.
+// The screenshot button's work on a small window of the main window's shape,
+// with a stand-in converter first on the PATH (screenshot_test_support.h).
 #include "kestivo/converter.h"
-#include "kestivo/screenshot_export.h"
+#include "screenshot_test_support.h"
 
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QtTest>
-#include <memory>
 
-using kestivo::screenshot::FindConverter;
 using kestivo::screenshot::ScreenshotExport;
-
-namespace {
-
-const QColor kMarker(255, 0, 0);
-const QColor kButtonColor(255, 0, 255);
-const QColor kTransparentGrey(240, 240, 240);
-const QDate kDate(2018, 3, 5);
-
-// Records its arguments one per line, keeps a copy of the bitmap, then acts
-// as the "mode" file says: convert (copy to .png, delete the bitmap), fail,
-// succeed without writing a PNG, hang, or convert slowly.
-constexpr char kStandIn[] = R"sh(#!/bin/sh
-here=$(dirname "$0")
-: > "$here/args.txt"
-for a in "$@"; do printf '%s\n' "$a" >> "$here/args.txt"; done
-echo run >> "$here/runs.txt"
-for last; do :; done
-cp -- "$last" "$here/last.bmp"
-case "$(cat "$here/mode" 2>/dev/null)" in
-  fail) exit 3 ;;
-  nopng) exit 0 ;;
-  hang) exec sleep 30 ;;
-  slow) sleep 1 ;;
-esac
-cp -- "$last" "${last%.bmp}.png" && rm -- "$last"
-)sh";
-
-struct TestWindow {
-    QMainWindow window;
-    QWidget* client = new QWidget;
-    QWidget* marker = new QWidget(client);
-    QWidget* grey = new QWidget(client);
-    QPushButton* command1 = new QPushButton(QStringLiteral("S"), client);
-    QLineEdit* text7 = new QLineEdit(client);
-    QLabel* picture2 = new QLabel(client);
-
-    TestWindow() {
-        window.menuBar()->addMenu(QStringLiteral("File"));
-        window.setCentralWidget(client);
-        client->setFixedSize(665, 545);
-        const auto paint = [](QWidget* w, const QColor& c) {
-            w->setAutoFillBackground(true);
-            QPalette p = w->palette();
-            p.setColor(QPalette::Window, c);
-            p.setColor(QPalette::Button, c);
-            w->setPalette(p);
-        };
-        paint(marker, kMarker);
-        marker->setGeometry(0, 0, 10, 10);
-        paint(grey, kTransparentGrey);
-        grey->setGeometry(100, 150, 50, 50);
-        command1->setObjectName(QStringLiteral("Command1"));
-        command1->setGeometry(8, 512, 33, 17);
-        command1->setFlat(true);
-        paint(command1, kButtonColor);
-        text7->setGeometry(48, 512, 473, 17);
-        picture2->setGeometry(712, 24, 57, 33);
-    }
-    ScreenshotExport::Controls Controls() { return {client, command1, text7, picture2}; }
-};
-
-} // namespace
+using namespace kestivo::screenshot::test;
 
 class ScreenshotExportTest : public QObject {
     Q_OBJECT
@@ -106,81 +30,28 @@ private slots:
     void closingHandsWaitingPicturesToConverters();
 
 private:
-    std::unique_ptr<ScreenshotExport> MakeExport(const QString& prefix);
-    void SetMode(const QString& mode);
-    QStringList ReceivedArguments() const;
-    int ConverterRuns() const;
-    QString Bin() const { return dir_->filePath(QStringLiteral("bin")); }
-    QString Shots() const { return dir_->filePath(QStringLiteral("shots")); }
+    std::unique_ptr<ScreenshotExport> MakeExport(const QString& prefix) {
+        return f_.MakeExport(prefix);
+    }
+    void SetMode(const QString& mode) { f_.SetMode(mode); }
+    QStringList ReceivedArguments() const { return f_.ReceivedArguments(); }
+    int ConverterRuns() const { return f_.ConverterRuns(); }
+    QString Bin() const { return f_.Bin(); }
+    QString Shots() const { return f_.Shots(); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TestWindow> w_;
-    QStringList statusTexts_;
-    QByteArray savedPath_;
-    QString savedCurrent_;
+    Fixture f_;
+    TestWindow* w_ = nullptr;
+    const QStringList& statusTexts_ = f_.statusTexts;
 };
 
 void ScreenshotExportTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("bin")));
-    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("shots")));
-    QFile script(QDir(Bin()).filePath(QStringLiteral("nconvert")));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(kStandIn);
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    savedPath_ = qgetenv("PATH");
-    qputenv("PATH", (Bin() + ':').toLocal8Bit() + savedPath_);
-    // Bare names and stray shell commands would land in the current folder.
-    savedCurrent_ = QDir::currentPath();
-    QDir::setCurrent(Shots());
-
-    w_ = std::make_unique<TestWindow>();
-    statusTexts_.clear();
-    connect(w_->text7, &QLineEdit::textChanged, this,
-            [this](const QString& t) { statusTexts_.append(t); });
-    w_->window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w_->window));
+    f_.Init();
+    w_ = f_.window.get();
 }
 
 void ScreenshotExportTest::cleanup() {
-    w_.reset();
-    QDir::setCurrent(savedCurrent_);
-    qputenv("PATH", savedPath_);
-    dir_.reset();
-}
-
-std::unique_ptr<ScreenshotExport> ScreenshotExportTest::MakeExport(const QString& prefix) {
-    auto e = std::make_unique<ScreenshotExport>(w_->Controls());
-    e->SetImagePath(prefix);
-    e->SetDateSource([] { return kDate; });
-    e->PrepareCapture();
-    e->FollowClientArea();
-    connect(w_->command1, &QPushButton::clicked, e.get(), &ScreenshotExport::SaveScreenshot);
-    return e;
-}
-
-void ScreenshotExportTest::SetMode(const QString& mode) {
-    QFile file(QDir(Bin()).filePath(QStringLiteral("mode")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(mode.toUtf8());
-}
-
-QStringList ScreenshotExportTest::ReceivedArguments() const {
-    QFile file(QDir(Bin()).filePath(QStringLiteral("args.txt")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    lines.removeLast(); // after the last line end
-    return lines;
-}
-
-int ScreenshotExportTest::ConverterRuns() const {
-    QFile file(QDir(Bin()).filePath(QStringLiteral("runs.txt")));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return static_cast<int>(file.readAll().count('\n'));
+    w_ = nullptr;
+    f_.Cleanup();
 }
 
 void ScreenshotExportTest::preparesAndFollowsTheClientArea() {
@@ -286,7 +157,7 @@ void ScreenshotExportTest::prefixStaysOneFileName() {
     QCOMPARE(statusTexts_.last(), pngName + QStringLiteral(" converted and saved"));
     QVERIFY(QFile::exists(QDir(Shots()).filePath(pngName)));
     const QStringList strays =
-        QDir(Shots()).entryList({"PWNED*"}) + QDir(dir_->path()).entryList({"PWNED*"});
+        QDir(Shots()).entryList({"PWNED*"}) + QDir(f_.Top()).entryList({"PWNED*"});
     QVERIFY2(strays.isEmpty(), qPrintable(strays.join(u',')));
 }
 
@@ -294,20 +165,28 @@ void ScreenshotExportTest::reportsTheConverterOutcome_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("converted");
     QTest::addColumn<bool>("bitmapStays");
-    QTest::newRow("success") << "" << true << false;
-    QTest::newRow("non-zero exit") << "fail" << false << true;
-    QTest::newRow("zero exit without a PNG") << "nopng" << false << true;
-    QTest::newRow("hangs until stopped") << "hang" << false << true;
+    QTest::addColumn<bool>("pngThere");
+    QTest::newRow("success") << "" << true << false << true;
+    QTest::newRow("non-zero exit") << "fail" << false << true << false;
+    QTest::newRow("zero exit without a PNG") << "nopng" << false << true << false;
+    QTest::newRow("hangs until stopped") << "hang" << false << true << false;
+    QTest::newRow("no room for the PNG") << "full" << false << true << false;
+    // Whatever the converter does, a picture it did not convert stays.
+    QTest::newRow("bitmap deleted, no PNG") << "lies" << false << true << false;
+    QTest::newRow("bitmap deleted, junk as PNG") << "junk" << false << true << true;
+    QTest::newRow("bitmap deleted, PNG of another size") << "othersize" << false << true << true;
 }
 
 void ScreenshotExportTest::reportsTheConverterOutcome() {
     QFETCH(QString, mode);
     QFETCH(bool, converted);
     QFETCH(bool, bitmapStays);
+    QFETCH(bool, pngThere);
     SetMode(mode);
     const QString prefix = Shots() + QLatin1Char('/');
     auto e = MakeExport(prefix);
-    e->SetConverterTimeout(500);
+    // Long enough for a real conversion, also in a sanitizer build.
+    e->SetConverterTimeout(mode == QLatin1String("hang") ? 500 : 30000);
     QSignalSpy ended(e.get(), &ScreenshotExport::ConversionEnded);
     e->SaveScreenshot();
     QVERIFY(e->Busy());
@@ -322,6 +201,9 @@ void ScreenshotExportTest::reportsTheConverterOutcome() {
                                            : QStringLiteral(" could not be converted"))}));
     QCOMPARE(ended.first().at(1).toBool(), converted);
     QCOMPARE(QFile::exists(bitmap), bitmapStays);
+    if (bitmapStays)
+        QCOMPARE(QImage(bitmap).size(), QSize(665, 545));
+    QCOMPARE(QFile::exists(png), pngThere);
     QVERIFY(w_->command1->isVisible());
 }
 
@@ -336,40 +218,23 @@ void ScreenshotExportTest::showsTheMessageWhenNoConverterStarts() {
     QFETCH(QString, converter);
     QString program;
     if (!converter.isEmpty()) {
-        program = dir_->filePath(converter);
-        QFile plain(dir_->filePath(QStringLiteral("not-executable")));
+        program = f_.Path(converter);
+        QFile plain(f_.Path(QStringLiteral("not-executable")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.write("#!/bin/sh\n");
     }
     const QString prefix = Shots() + QLatin1Char('/');
     auto e = MakeExport(prefix);
-    e->SetConverterLocator([program] { return program; });
+    e->SetConverterLocator(
+        [program] { return program.isEmpty() ? QStringList() : QStringList{program}; });
 
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    bool buttonShownDuringMessage = false;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr)
-            return;
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->standardButtons();
-        buttonShownDuringMessage = w_->command1->isVisible();
-        box->button(QMessageBox::Ok)->click();
-    });
-    closer.start(20);
-    e->SaveScreenshot(); // returns once the message is closed
-    closer.stop();
-
-    QCOMPARE(title, QStringLiteral("Error"));
-    QCOMPARE(text, QStringLiteral("nconvert.exe not found"));
-    QCOMPARE(icon, QMessageBox::Information);
-    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(buttonShownDuringMessage);
+    // SaveScreenshot returns once the message is closed.
+    const MessageSeen seen = ClickClosingMessages(w_->command1, [&] { e->SaveScreenshot(); });
+    QCOMPARE(seen.title, QStringLiteral("Error"));
+    QCOMPARE(seen.text, QStringLiteral("nconvert.exe not found"));
+    QCOMPARE(seen.icon, QMessageBox::Information);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(seen.buttonVisible);
     const QString bitmap = prefix + QStringLiteral("vevid_e_05032018.bmp");
     QCOMPARE(statusTexts_, QStringList{bitmap + QStringLiteral(" saved")});
     QVERIFY(QFile::exists(bitmap));
@@ -388,7 +253,7 @@ void ScreenshotExportTest::reportsABitmapThatCannotBeSaved_data() {
 
 void ScreenshotExportTest::reportsABitmapThatCannotBeSaved() {
     QFETCH(QString, prefix);
-    QDir top(dir_->path());
+    QDir top(f_.Top());
     QVERIFY(top.mkdir(QStringLiteral("locked")));
     QFile::setPermissions(top.filePath(QStringLiteral("locked")),
                           QFile::ReadOwner | QFile::ExeOwner);
@@ -442,10 +307,12 @@ void ScreenshotExportTest::clicksWhileConvertingLoseNoPicture() {
     QCOMPARE(ConverterRuns(), 2);
     QVERIFY(ended.at(0).at(1).toBool());
     QVERIFY(ended.at(1).at(1).toBool());
+    // The grey square, transparent in the PNG, lies where the last picture
+    // had it (the PNG starts at 2, 95 of the window).
     const QImage png(prefix + QStringLiteral("vevid_e_05032018.png"));
-    QCOMPARE(png.size(), QSize(665, 545));
-    QCOMPARE(png.pixelColor(320, 320), kTransparentGrey);
-    QVERIFY(png.pixelColor(120, 170) != kTransparentGrey);
+    QCOMPARE(png.size(), QSize(660, 428));
+    QCOMPARE(qAlpha(png.pixel(320 - 2, 320 - 95)), 0);
+    QCOMPARE(qAlpha(png.pixel(120 - 2, 170 - 95)), 255);
     QVERIFY(!QFile::exists(prefix + QStringLiteral("vevid_e_05032018.bmp")));
 }
 

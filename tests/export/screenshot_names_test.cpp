@@ -69,17 +69,18 @@ protected:
     QByteArray savedPath_;
 };
 
-TEST_F(FindConverterTest, PrefersNconvertOnThePathThenTheOwnConverter) {
+TEST_F(FindConverterTest, NconvertOnThePathFirstThenTheOwnConverter) {
     QTemporaryDir onPath, programFolder, empty;
     const QString own = MakeProgram(programFolder.path(), "kestivo-convert");
     qputenv("PATH", empty.path().toLocal8Bit());
-    EXPECT_EQ(FindConverter(programFolder.path()), own);
-    EXPECT_EQ(FindConverter(empty.path()), QString());
-    EXPECT_EQ(FindConverter(QString()), QString());
+    EXPECT_EQ(FindConverters(programFolder.path()), QStringList{own});
+    EXPECT_EQ(FindConverters(empty.path()), QStringList());
+    EXPECT_EQ(FindConverters(QString()), QStringList());
 
     const QString nconvert = MakeProgram(onPath.path(), "nconvert");
     qputenv("PATH", (empty.path() + ":" + onPath.path()).toLocal8Bit());
-    EXPECT_EQ(FindConverter(programFolder.path()), nconvert);
+    EXPECT_EQ(FindConverters(programFolder.path()), (QStringList{nconvert, own}));
+    EXPECT_EQ(FindConverters(empty.path()), QStringList{nconvert});
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "kestivo/ui/info_texts.h"
 #include "kestivo/ui/info_window.h"
 
-#include "fonts.h"
 #include "form1.h"
 
 #include "kestivo/telemetry_state.h"
@@ -54,7 +53,6 @@ int RunEventLoop() {
 class InfoLifecycleTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { kestivo::ui::InstallFontSubstitutions(); }
     void cleanup();
 
     void infoTwiceLeavesOneWindow();

@@ -6,10 +6,9 @@
 #include "kestivo/ui/info_texts.h"
 #include "kestivo/ui/info_window.h"
 
-#include "fonts.h"
-
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLocale>
@@ -51,7 +50,6 @@ bool IsGrey(const QImage& image) {
 class InfoWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { kestivo::ui::InstallFontSubstitutions(); }
     void init() { window_.reset(new InfoWindow); }
     void cleanup() { window_.reset(); }
 
@@ -178,6 +176,9 @@ void InfoWindowTest::labelsHaveTheirFontsAndColours() {
     auto* label = window_->findChild<QLabel*>(name);
     QVERIFY(label);
     QCOMPARE(label->font().family(), family);
+    // Both classic faces come out as Liberation Sans, with no one but the
+    // Info window having asked for a font.
+    QCOMPARE(QFontInfo(label->font()).family(), QString("Liberation Sans"));
     QCOMPARE(label->font().pixelSize(), pixelSize);
     QCOMPARE(label->font().bold(), bold);
     QCOMPARE(label->font().underline(), underline);
@@ -342,7 +343,10 @@ void InfoWindowTest::clickingTheAddressesOpensNothing() {
         QTest::mouseDClick(label, Qt::LeftButton, {}, middle);
     else
         QTest::mouseClick(label, Qt::LeftButton, {}, middle);
-    QTest::qWait(20);
+    // The click is delivered at once; whatever it queued (a deferred link
+    // opening, a new window) runs here, before the checks.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 
     for (const char* scheme : schemes)
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));

@@ -1,13 +1,14 @@
 #include "kestivo/settings_file.h"
 
+#include "kestivo/native_files.h"
+
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <optional>
 #include <vector>
@@ -192,15 +193,11 @@ TEST_P(ApplyTable, ChangesOnlyWhatTheFileSets) {
         settings.imagePath = c.prefix;
     if (c.button != Button::Unset)
         settings.screenshotButtonVisible = c.button == Button::Shown;
-    QWidget window;
-    auto* button = new QWidget(&window);
-    button->setHidden(c.buttonHiddenBefore);
+    bool hidden = c.buttonHiddenBefore;
     QString imagePath = QStringLiteral("before/");
-    ApplySettings(settings, imagePath, button);
+    ApplySettings(settings, imagePath, hidden);
     EXPECT_EQ(imagePath, c.expectedPath);
-    EXPECT_EQ(button->isHidden(), c.expectedHidden);
-    window.show();
-    EXPECT_EQ(button->isVisible(), !c.expectedHidden);
+    EXPECT_EQ(hidden, c.expectedHidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,11 +212,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 QString::fromUtf8("/home/j\xC3\xBCrgen/ shots/"), false}),
     [](const ::testing::TestParamInfo<ApplyCase>& info) { return std::string(info.param.name); });
 
+// Linux file names are bytes: a prefix that is not UTF-8 (a folder named in
+// Latin-1) still names that folder, byte for byte.
+TEST(SettingsFile, PrefixThatIsNotUtf8KeepsItsBytes) {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "IMAGE_PATH = /home/j\xFCrgen/\xC9t\xE9 \xC3\xA9/\r\n");
+    QString imagePath;
+    bool hidden = false;
+    ApplySettings(ReadSettingsFile(path), imagePath, hidden);
+    EXPECT_EQ(files::NameToBytes(imagePath), QByteArray("/home/j\xFCrgen/\xC9t\xE9 \xC3\xA9/"));
+    EXPECT_FALSE(imagePath.contains(QChar(0xFFFD)));
+    EXPECT_TRUE(imagePath.contains(QString::fromUtf8("\xC3\xA9/")))
+        << "the UTF-8 part reads as such";
+}
+
 } // namespace
 } // namespace kestivo::settings
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

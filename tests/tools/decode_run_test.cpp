@@ -28,7 +28,10 @@ struct Result {
 };
 
 std::string TempFile(const std::string& name, const std::string& bytes) {
-    const std::string path = ::testing::TempDir() + "kestivo_decode_" + name;
+    // ctest runs each case as its own process, in parallel: the process id
+    // keeps their files apart.
+    const std::string path =
+        ::testing::TempDir() + "kestivo_decode_" + std::to_string(::getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }

@@ -1,6 +1,5 @@
 // The screenshot button's picture equals the window as it then stands, even
 // when the click comes in the same batch of events as the edit before it.
-#include "fonts.h"
 #include "ui_test_support.h"
 
 #include "kestivo/screenshot_export.h"
@@ -19,7 +18,6 @@ using kestivo::ui::test::Window;
 class CaptureTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallFontSubstitutions(); }
 
     void pictureRightAfterAnEdit_data() {
         QTest::addColumn<QStringList>("before");
@@ -45,7 +43,7 @@ private slots:
         auto* shot = w.form->findChild<ScreenshotExport*>();
         QVERIFY(shot != nullptr);
         shot->SetImagePath(dir.path() + QLatin1Char('/'));
-        shot->SetConverterLocator([converter] { return converter; });
+        shot->SetConverterLocator([converter] { return QStringList{converter}; });
         QSignalSpy ended(shot, &ScreenshotExport::ConversionEnded);
         w.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));

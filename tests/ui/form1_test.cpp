@@ -1,18 +1,20 @@
 // The main window as it opens: captions, places, fonts, menus, start state,
 // and how the input box hands its text to the decoder.
-#include "fonts.h"
 #include "form_layout.h"
 #include "input_text.h"
 #include "record_navigator.h"
 #include "ui_test_support.h"
 
+#include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -22,7 +24,6 @@ using kestivo::ui::test::Window;
 class Form1Test : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallFontSubstitutions(); }
 
     void captionsColumnByColumn() {
         Window w;
@@ -348,6 +349,40 @@ private slots:
         QTest::newRow("byte order mark") << QString(QChar(0xFEFF)) + "a"
                                          << "a";
     }
+    // conf.ini in the user's configuration folder reaches the window's own
+    // screenshot button, not only the values the settings file gives.
+    void settingsFileShowsOrHidesCommand1_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("SCREENSHOT = no") << QByteArray("SCREENSHOT = no\n") << false;
+        QTest::newRow("SCREENSHOT = YES") << QByteArray("SCREENSHOT = YES\n") << true;
+        QTest::newRow("key not set") << QByteArray("IMAGE_PATH = shots/\n") << true;
+        QTest::newRow("no file") << QByteArray() << true;
+    }
+    void settingsFileShowsOrHidesCommand1() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, shown);
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        if (!file.isEmpty()) {
+            QVERIFY(QDir(config.path()).mkpath("kestivo"));
+            QFile conf(config.filePath("kestivo/conf.ini"));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            QCOMPARE(conf.write(file), file.size());
+        }
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        Window w;
+        if (wasSet)
+            qputenv("XDG_CONFIG_HOME", before);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QCOMPARE(w.Get<QPushButton>("Command1")->isVisible(), shown);
+    }
+
     void crLfHandOver() {
         QFETCH(QString, text);
         QFETCH(QString, expected);

@@ -1,7 +1,6 @@
 // The window driven with the keyboard alone: the navigator's keys, the arrow
 // keys in a group of option buttons, and a navigator whose maximum lies below
 // its minimum. Keys go to whichever control has the focus, as typed.
-#include "fonts.h"
 #include "record_navigator.h"
 #include "ui_test_support.h"
 
@@ -41,7 +40,6 @@ QImage Drawn(int maximum, int position) {
 class KeyboardTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallFontSubstitutions(); }
 
     void navigatorKeys_data() {
         QTest::addColumn<bool>("emptyTable"); // maximum 0 instead of 5

@@ -1,11 +1,13 @@
 // The value panel, channel selection, the navigator and the refresh after
 // each decode pass, driven through the real window.
 #include "chart/chart_control.h"
-#include "fonts.h"
 #include "record_navigator.h"
 #include "ui_test_support.h"
 #include "value_panel.h"
 
+#include "kestivo/record_count.h"
+
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 
@@ -41,7 +43,6 @@ QStringList VisibleBoxes(const Window& w) {
 class PanelTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallFontSubstitutions(); }
 
     void typedPassSelectsChannel5() {
         Window w;
@@ -220,9 +221,26 @@ private slots:
         QCOMPARE(w.Box(13)->text(), QString("4,98"));
         auto* chart = w.Get<ChartControl>("MSChart1");
         QVERIFY(chart->HasData(1));
-        QCOMPARE(chart->Data(1), 0xC0 * 4.096 / 200);
+        QCOMPARE(chart->Data(1), 3.93216); // GPS Data Y of the S1 line
         w.Click(w.Option(11));
         QCOMPARE(chart->Data(1), w.state.S2Table.Record(1).field[1]);
+    }
+
+    // The decimal separator of the system's regional settings reaches the
+    // value boxes and the chart. ctest runs the panel test once more under
+    // a German locale (ui_panel_test_german_locale), where it is a comma.
+    void systemLocaleReachesPanelAndChart() {
+        const QString point = qEnvironmentVariable("KESTIVO_EXPECT_DECIMAL_POINT", ".");
+        QCOMPARE(QLocale::system().decimalPoint(), point);
+        Window w{Window::SystemLocale{}};
+        w.Type({"S2 80 40 C0 FF", S1Line(0x80)});
+        QCOMPARE(w.Box(3)->text(), "2" + point + "50");
+        QCOMPARE(w.Box(13)->text(), "4" + point + "98");
+        // The chart reads the numbers back with the same separator: a
+        // mismatch would lose the fraction.
+        auto* chart = w.Get<ChartControl>("MSChart1");
+        QVERIFY(chart->HasData(1));
+        QCOMPARE(chart->Data(1), 3.93216);
     }
 
     void showRecordOutsideTheTablesChangesNothing_data() {
@@ -331,7 +349,7 @@ private slots:
     void clampCount() {
         QFETCH(qint64, count);
         QFETCH(int, maximum);
-        QCOMPARE(int(RecordNavigator::ClampCount(count)), maximum);
+        QCOMPARE(int(kestivo::ClampCountTo16Bits(count)), maximum);
     }
 };
 

@@ -1,7 +1,6 @@
 // The value boxes and the record counter keep their texts readable: a text
 // is shown from its first character, whole where a condensed face lets it
 // fit the box, and the boxes keep their places and sizes.
-#include "fonts.h"
 #include "form_layout.h"
 #include "ui_test_support.h"
 
@@ -58,7 +57,6 @@ QString S2Line(int current) {
 class ReadableTextTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallFontSubstitutions(); }
 
     void textsShowTheirBeginning_data() {
         QTest::addColumn<QString>("pass");

@@ -23,6 +23,9 @@ struct Window {
     explicit Window(const QString& separator = QStringLiteral(".")) {
         form = std::make_unique<Form1>(state, separator);
     }
+    // The window as the program opens it, with the system's regional settings.
+    struct SystemLocale {};
+    explicit Window(SystemLocale) { form = std::make_unique<Form1>(state); }
 
     template <typename T> T* Get(const QString& name) const {
         T* w = form->findChild<T*>(name);

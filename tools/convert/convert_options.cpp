@@ -5,13 +5,14 @@
 namespace kestivo::convert {
 namespace {
 
-// Reads `count` whole numbers after the option at `i` into `out`, each within
-// [min, max]; moves `i` to the last one read.
-QString ReadNumbers(const QStringList& args, qsizetype& i, int count, int min, int max, int* out) {
-    const QString option = args[i];
+// Reads `count` whole numbers after position `i` into `out`, each within
+// [min, max]; moves `i` to the last one read. Errors name `option`.
+QString ReadNumbers(const QStringList& args, const QString& option, qsizetype& i, int count,
+                    int min, int max, int* out) {
     for (int k = 0; k < count; ++k) {
         if (++i >= args.size())
-            return QStringLiteral("%1 needs %2 numbers").arg(option).arg(count);
+            return count == 1 ? QStringLiteral("%1 needs a number").arg(option)
+                              : QStringLiteral("%1 needs %2 numbers").arg(option).arg(count);
         bool ok = false;
         const int value = args[i].toInt(&ok);
         if (!ok || value < min || value > max)
@@ -54,17 +55,17 @@ ParseResult ParseArguments(const QStringList& args) {
                 return fail(QStringLiteral("-out: only png is written, not \"%1\"").arg(args[i]));
         } else if (a == QLatin1String("-transpcolor")) {
             int rgb[3]{};
-            error = ReadNumbers(args, i, 3, 0, 255, rgb);
+            error = ReadNumbers(args, a, i, 3, 0, 255, rgb);
             o.conversion.transparent = qRgb(rgb[0], rgb[1], rgb[2]);
         } else if (a == QLatin1String("-colors")) {
             int colors = 0;
-            error = ReadNumbers(args, i, 1, 2, 256, &colors);
+            error = ReadNumbers(args, a, i, 1, 2, 256, &colors);
             o.conversion.colors = colors;
         } else if (a == QLatin1String("-crop")) {
             int xywh[4]{};
-            error = ReadNumbers(args, i, 2, 0, 1 << 20, xywh);
-            if (error.isEmpty())
-                error = ReadNumbers(args, i, 2, 1, 1 << 20, xywh + 2);
+            error = ReadNumbers(args, a, i, 4, 0, 1 << 20, xywh);
+            if (error.isEmpty() && (xywh[2] < 1 || xywh[3] < 1))
+                error = QStringLiteral("-crop: width and height must be at least 1");
             o.conversion.crop = QRect(xywh[0], xywh[1], xywh[2], xywh[3]);
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             return fail(QStringLiteral("unknown option \"%1\"").arg(a));
@@ -85,6 +86,9 @@ QString UsageText() {
     return QStringLiteral(
         "Usage: kestivo-convert [options] FILE\n"
         "Converts the picture FILE to a PNG beside it (same name, extension .png).\n"
+        "FILE is a Windows bitmap (BMP without compression, 1 to 32 bits per pixel)\n"
+        "or a PNG, whatever its extension; a bitmap must hold every pixel row its\n"
+        "header promises. FILE may not be the PNG it would be converted to.\n"
         "\n"
         "Options, applied in this order: crop, transparency, colours.\n"
         "  -out png                 write a PNG (the only output format)\n"

@@ -142,6 +142,10 @@ QImage Quantize(const QImage& rgb32, int maxColors, std::optional<QRgb> transpar
     colors.reserve(static_cast<std::size_t>(histogram.size()));
     for (auto it = histogram.cbegin(); it != histogram.cend(); ++it)
         colors.push_back({it.key(), it.value()});
+    // The hash's order changes from run to run; sorted, the same picture
+    // always gives the same palette and the same PNG bytes.
+    std::sort(colors.begin(), colors.end(),
+              [](const ColorCount& a, const ColorCount& b) { return a.color < b.color; });
     const int opaqueBudget = std::max(1, maxColors - (hasTransparent ? 1 : 0));
 
     std::vector<QRgb> palette;

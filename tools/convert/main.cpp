@@ -4,25 +4,51 @@
 // that the screenshot button starts.
 #include "convert_options.h"
 #include "image_conversion.h"
+#include "kestivo/native_files.h"
+#include "picture_source.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 using kestivo::convert::Options;
+namespace files = kestivo::files;
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// Far above any screenshot; Qt reads no picture of more than 256 MB anyway.
+constexpr qint64 kMaxSourceBytes = qint64{512} << 20;
 
+// File names in the text go out byte for byte, as they were given.
 void Print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    const QByteArray bytes = files::NameToBytes(text);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
+}
+
+// Qt's own warnings go out like ours, and follow -quiet like ours.
+bool quietMessages = false;
+void HandleQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (!quietMessages)
+        Print(stderr, QStringLiteral("kestivo-convert: %1\n").arg(message));
+}
+
+// -quiet: libpng writes its errors to the standard error itself, past any
+// message handler, so both outputs go to /dev/null.
+void Silence() {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        return;
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
 }
 
 // The same name with the extension .png (added when the name has none).
@@ -33,6 +59,18 @@ QString PngNameOf(const QString& source) {
     return source.chopped(suffix.size()) + QStringLiteral("png");
 }
 
+QByteArray EncodePng(const QImage& image, QString* error) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) {
+        *error = writer.errorString();
+        return {};
+    }
+    return png;
+}
+
 int Convert(const Options& o) {
     const auto fail = [&](const QString& message) {
         if (!o.quiet)
@@ -40,35 +78,33 @@ int Convert(const Options& o) {
         return kExitFailed;
     };
 
-    QImageReader reader(o.source);
-    const QImage source = reader.read();
-    if (source.isNull())
-        return fail(QStringLiteral("cannot read \"%1\": %2").arg(o.source, reader.errorString()));
+    const QString target = PngNameOf(o.source);
+    if (files::SameFile(o.source, target))
+        return fail(QStringLiteral("\"%1\" is itself the PNG it would be converted to; "
+                                   "nothing was written")
+                        .arg(o.source));
 
     QString error;
+    const auto content = files::ReadWholeFile(o.source, kMaxSourceBytes, &error);
+    if (!content)
+        return fail(QStringLiteral("cannot read \"%1\": %2").arg(o.source, error));
+    const QImage source = kestivo::convert::ReadPicture(*content, &error);
+    if (source.isNull())
+        return fail(QStringLiteral("\"%1\": %2").arg(o.source, error));
+
     const QImage converted = kestivo::convert::ConvertImage(source, o.conversion, &error);
     if (converted.isNull())
         return fail(QStringLiteral("\"%1\": %2").arg(o.source, error));
 
-    // Written through a temporary file: no half PNG is ever left behind.
-    const QString target = PngNameOf(o.source);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot write \"%1\": %2").arg(target, file.errorString()));
-    QImageWriter writer(&file, "png");
-    if (!writer.write(converted))
-        return fail(QStringLiteral("cannot write \"%1\": %2").arg(target, writer.errorString()));
-    if (!file.commit())
-        return fail(QStringLiteral("cannot write \"%1\": %2").arg(target, file.errorString()));
+    // Encoded first, then written whole or not at all: on a full disk no
+    // PNG is left under the target name and the source stays.
+    const QByteArray png = EncodePng(converted, &error);
+    if (png.isEmpty() || !files::WriteWholeFile(target, png, &error))
+        return fail(QStringLiteral("cannot write \"%1\": %2").arg(target, error));
 
-    if (o.deleteSource &&
-        QFileInfo(o.source).canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
-        QFile sourceFile(o.source);
-        if (!sourceFile.remove() && !o.quiet)
-            Print(stderr,
-                  QStringLiteral("kestivo-convert: converted, but cannot delete \"%1\": %2\n")
-                      .arg(o.source, sourceFile.errorString()));
-    }
+    if (o.deleteSource && !files::RemoveFile(o.source, &error) && !o.quiet)
+        Print(stderr, QStringLiteral("kestivo-convert: converted, but cannot delete \"%1\": %2\n")
+                          .arg(o.source, error));
     if (!o.quiet)
         Print(stdout, QStringLiteral("%1 -> %2\n").arg(o.source, target));
     return 0;
@@ -77,11 +113,17 @@ int Convert(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-
+    // The arguments as given: a file name that is not UTF-8 keeps its bytes.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(files::NameFromBytes(argv[i]));
     const auto parsed = kestivo::convert::ParseArguments(arguments);
+    quietMessages = parsed.options.quiet;
+    if (quietMessages)
+        Silence();
+    qInstallMessageHandler(HandleQtMessage);
+    QCoreApplication app(argc, argv);
+
     if (parsed.options.help && parsed.error.isEmpty()) {
         Print(stdout, kestivo::convert::UsageText());
         return 0;

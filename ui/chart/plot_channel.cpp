@@ -2,6 +2,7 @@
 
 #include <kestivo/channel_map.h>
 #include <kestivo/number_text.h>
+#include <kestivo/record_count.h>
 
 #include <QGroupBox>
 
@@ -30,9 +31,7 @@ void PlotChannel(ChartControl& chart, QGroupBox& frame, const QString& optionCap
     if (found == nullptr)
         return;
 
-    const std::int32_t count =
-        std::clamp<std::int32_t>(state.Count(found->table), INT16_MIN, INT16_MAX);
-    chart.SetRowCount(static_cast<std::int16_t>(count));
+    chart.SetRowCount(kestivo::ClampCountTo16Bits(state.Count(found->table)));
     // The chart decides how many rows it holds; the loop follows it, and
     // stops at the last record the table can hold.
     const int rows = std::min<int>(chart.RowCount(), kestivo::TelemetryTable::kRecordCount);

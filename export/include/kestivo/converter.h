@@ -2,6 +2,7 @@
 // bitmap into a cropped PNG.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -17,14 +18,21 @@ QString BitmapName(const QString& imagePath, const QDate& date);
 // keeps its letters, even a "bmp" in a folder name.
 QString PngName(const QString& bitmapName);
 
+// The part of the window the PNG keeps: the value panel and the chart.
+inline constexpr QRect kConverterCrop{2, 95, 660, 428};
+
 // The converter's arguments: PNG output, 240,240,240 transparent, at most
 // 256 colours, the crop of the value panel and chart, quiet, delete the
 // bitmap afterwards, then the bitmap name as one argument.
 QStringList ConverterArguments(const QString& bitmapName);
 
-// `nconvert` from the PATH when it is there, otherwise `kestivo-convert` from
-// `programFolder` (the folder of the running executable); empty when neither
-// is found.
-QString FindConverter(const QString& programFolder);
+// The size of the PNG the converter makes of a picture of `pictureSize`:
+// the crop, as far as it lies on the picture.
+QSize ConvertedSize(const QSize& pictureSize);
+
+// The converters to try, in this order: `nconvert` from the PATH when it is
+// there, then `kestivo-convert` from `programFolder` (the folder of the
+// running executable) when it is there.
+QStringList FindConverters(const QString& programFolder);
 
 } // namespace kestivo::screenshot

@@ -3,6 +3,8 @@
 // start the converter that makes a cropped PNG of it beside the window.
 #pragma once
 
+#include "kestivo/converter_run.h"
+
 #include <QDate>
 #include <QImage>
 #include <QObject>
@@ -40,9 +42,9 @@ public:
 
     // The day that names the files; today unless replaced (tests).
     void SetDateSource(std::function<QDate()> today) { today_ = std::move(today); }
-    // The converter program to start; FindConverter() beside the executable
-    // unless replaced (tests). An empty result means none was found.
-    void SetConverterLocator(std::function<QString()> locate) { locate_ = std::move(locate); }
+    // The converter programs to try in turn; FindConverters() beside the
+    // executable unless replaced (tests). An empty list means none was found.
+    void SetConverterLocator(std::function<QStringList()> locate) { locate_ = std::move(locate); }
     // A converter still running after this long is stopped and its picture
     // counts as not converted.
     void SetConverterTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
@@ -60,7 +62,8 @@ public:
     bool Busy() const { return busy_; }
 
 signals:
-    // A converter has ended; `converted` when it succeeded and the PNG exists.
+    // A converter has ended; `converted` when it succeeded and the PNG under
+    // `pngName` was written by it.
     void ConversionEnded(const QString& pngName, bool converted);
 
 private:
@@ -72,20 +75,25 @@ private:
     void CopyClientArea();
     void Process(const Shot& shot);
     void ProcessWaiting();
-    bool StartConverter(const QString& bitmapName);
-    void OnConverterFinished(const QString& pngName, bool ok);
+    bool StartConverter(const Shot& shot);
+    void OnConverterFinished(bool exitedWell);
+    // Whether the converter that ended converted the picture; if not, the
+    // bitmap is there again.
+    bool Judge(bool exitedWell);
     void SetStatus(const QString& text);
 
     Controls controls_;
     QString imagePath_;
     std::function<QDate()> today_;
-    std::function<QString()> locate_;
+    std::function<QStringList()> locate_;
     int timeoutMs_ = 60000;
 
     QImage image_;
     bool busy_ = false;
     std::deque<Shot> waiting_; // pictures taken while a converter runs
     QProcess* converter_ = nullptr;
+    Shot converting_;            // the picture the converter works on
+    ConversionStart conversion_; // what was under its PNG name before
     QTimer* watchdog_ = nullptr;
 };
 

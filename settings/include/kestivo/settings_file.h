@@ -1,4 +1,5 @@
-// Finding, reading and applying conf.ini, the settings file. It is read once
+// Finding and reading conf.ini, the settings file, and the values it gives
+// (Qt Core only: the main window puts them on its controls). It is read once
 // at start-up and never written.
 #pragma once
 
@@ -6,8 +7,6 @@
 
 #include <QString>
 #include <QStringList>
-
-class QWidget;
 
 namespace kestivo::settings {
 
@@ -27,7 +26,9 @@ QString SettingsFilePath();
 Settings ReadSettingsFile(const QString& path);
 
 // Sets what the file sets and leaves the rest alone: `imagePath` takes the
-// prefix; `screenshotButton` is shown or hidden.
-void ApplySettings(const Settings& settings, QString& imagePath, QWidget* screenshotButton);
+// prefix, read as UTF-8 with bytes that are not UTF-8 kept as they are (a
+// name for the files::NameToBytes of native_files.h);
+// `screenshotButtonHidden` follows SCREENSHOT.
+void ApplySettings(const Settings& settings, QString& imagePath, bool& screenshotButtonHidden);
 
 } // namespace kestivo::settings

@@ -2,10 +2,7 @@
 
 #include "kestivo/ui/info_texts.h"
 
-#include <QFont>
-
 #include <array>
-#include <cmath>
 
 namespace kestivo::ui::info {
 namespace {
@@ -44,22 +41,6 @@ constexpr std::array<ControlSpec, 11> kLayout{{
 
 std::span<const ControlSpec> InfoLayout() {
     return kLayout;
-}
-
-const ControlSpec* FindInfoControl(std::string_view name) {
-    for (const ControlSpec& c : kLayout) {
-        if (c.name == name)
-            return &c;
-    }
-    return nullptr;
-}
-
-QFont FontOf(const FontSpec& entry) {
-    QFont font(QString::fromUtf8(entry.family.data(), static_cast<qsizetype>(entry.family.size())));
-    font.setPixelSize(static_cast<int>(std::lround(entry.points * 96.0 / 72.0)));
-    font.setBold(entry.bold);
-    font.setUnderline(entry.underline);
-    return font;
 }
 
 } // namespace kestivo::ui::info

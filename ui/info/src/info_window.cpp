@@ -29,7 +29,7 @@ QLabel* MakeLabel(const info::ControlSpec& entry, QWidget* parent) {
     label->setAlignment((entry.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     label->setWordWrap(entry.wraps);
     if (entry.font)
-        label->setFont(info::FontOf(*entry.font));
+        label->setFont(FontAt96Dpi(*entry.font));
     if (entry.color) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, QColor::fromRgb(*entry.color));
@@ -41,22 +41,33 @@ QLabel* MakeLabel(const info::ControlSpec& entry, QWidget* parent) {
 
 QWidget* MakeControl(const info::ControlSpec& entry, QWidget* parent) {
     switch (entry.kind) {
-    case info::ControlKind::Frame: {
+    case ControlKind::Frame: {
         // An etched box without caption; the white window shows through.
         auto* frame = new QFrame(parent);
         frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
         return frame;
     }
-    case info::ControlKind::Image: {
+    case ControlKind::Image: {
         auto* image = new QLabel(parent);
         image->setPixmap(SatellitePicture());
         image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return image;
     }
-    case info::ControlKind::Label:
+    case ControlKind::Label:
+        return MakeLabel(entry, parent);
+    case ControlKind::InputBox:
+    case ControlKind::ValueFrame:
+    case ControlKind::ChartFrame:
+    case ControlKind::Chart:
+    case ControlKind::Button:
+    case ControlKind::StatusLine:
+    case ControlKind::Counter:
+    case ControlKind::Navigator:
+    case ControlKind::OptionButton:
+    case ControlKind::ValueBox:
         break;
     }
-    return MakeLabel(entry, parent);
+    qFatal("Info window: no control of the kind of %s", entry.name.data());
 }
 
 QPointer<InfoWindow>& OpenInfoWindow() {
@@ -79,7 +90,7 @@ InfoWindow::InfoWindow() : QWidget(nullptr, Qt::Window) {
     p.setColor(QPalette::WindowText, p.color(QPalette::ButtonText));
     setPalette(p);
     setAutoFillBackground(true);
-    setFont(info::FontOf(info::kWindowFont));
+    setFont(FontAt96Dpi(info::kWindowFont));
 
     // Sizable: only the first size is given; the controls keep their places.
     resize(info::kClientWidth, info::kClientHeight);

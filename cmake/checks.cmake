@@ -1,0 +1,60 @@
+# Guards that keep a target from building without the project's warnings and
+# a test from running without a label (`ctest -L unit` would never see it).
+
+# kestivo_label_tests(<label>): every test of the calling folder that has no
+# LABELS of its own gets <label> once the folder is read (also after an early
+# return()). Tests found by gtest_discover_tests name their labels in its
+# PROPERTIES, since they exist only at test time.
+function(kestivo_label_tests label)
+  set_property(DIRECTORY PROPERTY KESTIVO_TEST_LABEL ${label})
+  cmake_language(DEFER CALL _kestivo_label_unlabelled_tests)
+endfunction()
+
+function(_kestivo_label_unlabelled_tests)
+  get_property(label DIRECTORY PROPERTY KESTIVO_TEST_LABEL)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} LABELS labels)
+    if(NOT labels)
+      set_tests_properties(${test} PROPERTIES LABELS ${label})
+    endif()
+  endforeach()
+endfunction()
+
+# Walks the folders under <dir> and fails the configuration (a warning
+# unless KESTIVO_WERROR) for a compiled target that does not link
+# kestivo::warnings and for a folder with tests that gave no label.
+function(kestivo_check_targets_and_tests dir)
+  set(faults)
+  set(folders ${dir})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        get_target_property(links ${target} LINK_LIBRARIES)
+        if(NOT "kestivo::warnings" IN_LIST links AND NOT "kestivo_warnings" IN_LIST links)
+          list(APPEND faults "target ${target} does not link kestivo::warnings")
+        endif()
+      endif()
+    endforeach()
+
+    get_property(tests DIRECTORY ${folder} PROPERTY TESTS)
+    get_property(label DIRECTORY ${folder} PROPERTY KESTIVO_TEST_LABEL)
+    if(tests AND NOT label)
+      list(APPEND faults "${folder} adds tests but calls no kestivo_label_tests()")
+    endif()
+  endwhile()
+  if(faults)
+    list(JOIN faults "\n  " text)
+    if(KESTIVO_WERROR)
+      message(FATAL_ERROR "Build rules:\n  ${text}")
+    else()
+      message(WARNING "Build rules:\n  ${text}")
+    endif()
+  endif()
+endfunction()

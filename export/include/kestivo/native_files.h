@@ -1,0 +1,52 @@
+// Files named byte for byte, read whole, and written whole or not at all.
+//
+// Linux stores a file name as bytes that need not be UTF-8. A QString here
+// carries any such name without loss: each byte that is not part of valid
+// UTF-8 is kept as one of the code points U+DC80 to U+DCFF (lone surrogates,
+// which no valid UTF-8 text decodes to), and NameToBytes gives the bytes back.
+// Names reach the system through these functions, never through QFile, whose
+// UTF-8 conversion would turn such bytes into U+FFFD.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace kestivo::files {
+
+QString NameFromBytes(QByteArrayView bytes);
+QByteArray NameToBytes(const QString& name);
+
+// Which file a name leads to (links followed) and when it was last written:
+// two stamps differ when the file was replaced or written again.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0; // since 1970, UTC
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file `name` leads to; none when there is no such file.
+std::optional<FileStamp> Stamp(const QString& name);
+
+// True when both names lead to the same existing file (also through a link).
+bool SameFile(const QString& a, const QString& b);
+
+// The whole content of the regular file `name`, at most `maxBytes` long.
+// None with `error` set for a missing file, a folder, a device or pipe, a
+// longer file or a failed read.
+std::optional<QByteArray> ReadWholeFile(const QString& name, qint64 maxBytes, QString* error);
+
+// Writes `data` under `name` through a new file beside it, checking every
+// write, the flush to disk and the close, and only then puts it in the
+// place of `name`. On any failure the new file is removed, an earlier file
+// of that name stays as it was, and `error` says what went wrong.
+bool WriteWholeFile(const QString& name, QByteArrayView data, QString* error);
+
+bool RemoveFile(const QString& name, QString* error);
+
+} // namespace kestivo::files

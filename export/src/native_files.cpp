@@ -1,0 +1,222 @@
+#include "kestivo/native_files.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestivo::files {
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00; // byte b >= 0x80 is kept as U+DC00 + b
+
+// The length a UTF-8 sequence starting with `lead` has, if it is one.
+int SequenceLength(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    return lead >= 0xC0 ? 2 : 0;
+}
+
+bool IsEscape(const QString& name, qsizetype i) {
+    const char16_t c = name[i].unicode();
+    return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF &&
+           !(i > 0 && name[i - 1].isHighSurrogate()); // else the second half of a pair
+}
+
+QString SystemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool Fail(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+// A write past the file size limit then fails with EFBIG, which is reported
+// like any other failed write, instead of ending the whole program.
+void IgnoreFileSizeSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
+// 0 when all of `data` was written, else the error number.
+int WriteAll(int fd, QByteArrayView data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const auto chunk = std::min<qsizetype>(data.size() - done, qsizetype{1} << 20);
+        const ssize_t n = ::write(fd, data.data() + done, static_cast<size_t>(chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        done += n;
+    }
+    return 0;
+}
+
+// A new file `base` + "." + six random letters or digits, opened for writing.
+int CreateBeside(const QByteArray& base, QByteArray& created) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        created = base + '.';
+        for (int k = 0; k < 6; ++k)
+            created += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+        const int fd =
+            ::open(created.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+QString NameFromBytes(QByteArrayView bytes) {
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    QString out;
+    out.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const qsizetype length = SequenceLength(lead);
+        if (length > 0 && i + length <= bytes.size() && bytes.sliced(i, length).isValidUtf8()) {
+            out.append(QString::fromUtf8(bytes.sliced(i, length)));
+            i += length;
+        } else {
+            out.append(QChar(static_cast<char16_t>(kEscapeBase + lead)));
+            ++i;
+        }
+    }
+    return out;
+}
+
+QByteArray NameToBytes(const QString& name) {
+    QByteArray out;
+    out.reserve(name.size());
+    qsizetype run = 0; // start of the characters not yet turned into bytes
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!IsEscape(name, i))
+            continue;
+        out.append(QStringView(name).sliced(run, i - run).toUtf8());
+        out.append(static_cast<char>(name[i].unicode() - kEscapeBase));
+        run = i + 1;
+    }
+    out.append(QStringView(name).sliced(run).toUtf8());
+    return out;
+}
+
+std::optional<FileStamp> Stamp(const QString& name) {
+    struct stat st {};
+    if (::stat(NameToBytes(name).constData(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                         st.st_mtim.tv_nsec};
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    const auto first = Stamp(a);
+    const auto second = Stamp(b);
+    return first && second && first->device == second->device && first->inode == second->inode;
+}
+
+std::optional<QByteArray> ReadWholeFile(const QString& name, qint64 maxBytes, QString* error) {
+    // Not blocking: a pipe of that name would otherwise wait for a writer.
+    const int fd =
+        ::open(NameToBytes(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        Fail(error, errno == ENOENT ? QStringLiteral("no such file") : SystemError(errno));
+        return std::nullopt;
+    }
+    QByteArray content;
+    QString problem;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        problem = SystemError(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        problem = QStringLiteral("is a folder, not a file");
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = QStringLiteral("is not a regular file");
+    } else {
+        // Read to the end, whatever the size said, but never past the limit.
+        content.resize(std::min<qint64>(st.st_size, maxBytes) + 1);
+        qint64 done = 0;
+        for (;;) {
+            if (done == content.size()) {
+                if (done > maxBytes)
+                    break;
+                content.resize(std::min<qint64>(done * 2, maxBytes + 1));
+            }
+            const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                problem = SystemError(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            done += n;
+        }
+        content.truncate(done);
+        if (problem.isEmpty() && done > maxBytes)
+            problem = QStringLiteral("is larger than %1 bytes").arg(maxBytes);
+    }
+    ::close(fd);
+    if (!problem.isEmpty()) {
+        Fail(error, problem);
+        return std::nullopt;
+    }
+    return content;
+}
+
+bool WriteWholeFile(const QString& name, QByteArrayView data, QString* error) {
+    IgnoreFileSizeSignal();
+    const QByteArray path = NameToBytes(name);
+    QByteArray temporary;
+    const int fd = CreateBeside(path, temporary);
+    if (fd < 0)
+        return Fail(error, SystemError(errno));
+    int failure = WriteAll(fd, data);
+    // Some file systems cannot flush to disk at all; that is no failure.
+    if (failure == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(temporary.constData(), path.constData()) != 0)
+        failure = errno;
+    if (failure == 0)
+        return true;
+    ::unlink(temporary.constData());
+    return Fail(error, SystemError(failure));
+}
+
+bool RemoveFile(const QString& name, QString* error) {
+    if (::unlink(NameToBytes(name).constData()) == 0)
+        return true;
+    return Fail(error, SystemError(errno));
+}
+
+} // namespace kestivo::files
