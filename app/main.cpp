@@ -1,4 +1,5 @@
 // Kestivo: decodes the CW telemetry beacons of the VEVID-E satellites.
+#include "archive/archive_session.h"
 #include "form1.h"
 
 #include "kestivo/telemetry_state.h"
@@ -12,6 +13,8 @@ int main(int argc, char* argv[]) {
     // writes it.
     kestivo::TelemetryState state;
     kestivo::ui::Form1 form(state);
+    // Every pass goes to the archive; File gets New Pass, Passes, History.
+    kestivo::ui::ArchiveSession::Install(form);
     form.show();
     return QApplication::exec();
 }

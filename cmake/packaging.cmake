@@ -26,8 +26,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # The shared libraries the programs link (Qt, the C++ runtime) are found by
 # dpkg-shlibdeps. Listed here is what the programs need without linking it:
-# the fonts the window's font table maps its faces to.
+# the fonts the window's font table maps its faces to, and the Qt SQL driver
+# of the archive's default SQLite file (Qt loads drivers as plugins). The
+# PostgreSQL driver is needed only for a shared archive on a server.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 
 include(CPack)

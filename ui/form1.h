@@ -42,6 +42,8 @@ public:
     QWidget* ClientArea() const { return client_; }
     ValuePanel& Panel() const { return *panel_; }
     RecordNavigator& Navigator() const { return *navigator_; }
+    // The input text with CR LF breaks as the decoder last read it.
+    const std::u16string& InputText() const { return inputText_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

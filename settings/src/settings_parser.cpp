@@ -43,6 +43,10 @@ void ApplyLine(std::string_view line, Settings& settings) {
         settings.screenshotButtonVisible = EqualsUpper(value, "YES");
     else if (EqualsUpper(key, "FLDIGI"))
         settings.fldigi = std::string(value);
+    else if (EqualsUpper(key, "ARCHIVE"))
+        settings.archive = std::string(value);
+    else if (EqualsUpper(key, "STATION"))
+        settings.station = std::string(value);
 }
 
 } // namespace

@@ -76,9 +76,9 @@ program_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -
 menu_open() { [ "$(program_windows)" -gt "$windows_before" ]; }
 program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 
-# File > Exit: the first entry of the File menu, just below the bar, clicked
-# once the menu is open. On a busy machine a click may still be lost; then
-# try again.
+# File > Exit: the last entry of the File menu, picked with Up (which wraps
+# to the last entry) and Return once the menu is open. On a busy machine a
+# click may still be lost; then try again.
 counted=no
 for _ in 1 2 3 4 5; do
     windows_before=$(program_windows)
@@ -89,7 +89,7 @@ for _ in 1 2 3 4 5; do
         [ "$count" -eq 1 ] || e2e_fail "$count Info windows after a second Info"
         counted=yes
     fi
-    click_at "$file_x" $((menu_h + 10))
+    xdotool key Up Return
     e2e_wait_until 5 program_ended && break
 done
 [ "$counted" = yes ] || e2e_fail "the File menu did not open"

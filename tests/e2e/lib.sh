@@ -44,9 +44,12 @@ e2e_cleanup() {
 }
 
 # Makes the scratch folder E2E_WORK and starts the X server; both go at exit.
-# The programs started find no settings of the user or the machine.
+# The programs started find no settings of the user or the machine, and
+# their data (the pass archive) goes into E2E_WORK, never into the home
+# folder of whoever runs the tests.
 e2e_begin() {
     E2E_WORK=$(mktemp -d)
+    export XDG_DATA_HOME="$E2E_WORK/data"
     trap e2e_cleanup EXIT
     export XDG_CONFIG_HOME=$E2E_WORK/no-config XDG_CONFIG_DIRS=$E2E_WORK/no-config
     e2e_start_xvfb

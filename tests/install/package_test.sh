@@ -52,7 +52,7 @@ has() {
     done
     return 1
 }
-for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6 fonts-liberation; do
+for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6 libqt6sql6 libqt6sql6-sqlite fonts-liberation; do
     has "$need" || fail "Depends lacks $need"
 done
 for n in "${names[@]}"; do

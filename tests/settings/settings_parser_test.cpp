@@ -97,6 +97,45 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"NulLineBeforeEntries", "\0\0\0\r\nSCREENSHOT=no"s, Button(false)}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
+// ARCHIVE and STATION keep their letters: addresses, passwords and station
+// names are case-sensitive.
+struct ArchiveCase {
+    const char* name;
+    std::string text;
+    std::optional<std::string> archive;
+    std::optional<std::string> station;
+};
+
+void PrintTo(const ArchiveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ArchiveKeys : public ::testing::TestWithParam<ArchiveCase> {};
+
+TEST_P(ArchiveKeys, KeepTheValueAsWritten) {
+    const Settings got = ParseSettings(GetParam().text);
+    EXPECT_EQ(got.archive, GetParam().archive);
+    EXPECT_EQ(got.station, GetParam().station);
+    EXPECT_FALSE(got.imagePath.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ArchiveKeys,
+    ::testing::Values(
+        ArchiveCase{"Absent", "IMAGE_PATH_X=/a\r\nSCREENSHOT=yes", std::nullopt, std::nullopt},
+        ArchiveCase{"AddressKeepsItsLetters", "archive = postgresql://Op:PaSs@Db.Example/Passes",
+                    "postgresql://Op:PaSs@Db.Example/Passes"s, std::nullopt},
+        ArchiveCase{"EmptyValueMeansDefault", "ARCHIVE=/a.sqlite\r\nARCHIVE =", ""s, std::nullopt},
+        ArchiveCase{"NoneAsWritten", "Archive=None", "None"s, std::nullopt},
+        ArchiveCase{"FurtherEqualsBelongToTheValue", "ARCHIVE=postgresql://u:a=b@h/d",
+                    "postgresql://u:a=b@h/d"s, std::nullopt},
+        ArchiveCase{"StationKeepsLettersAndInnerSpaces", "station =  DL1abc Home  ", std::nullopt,
+                    "DL1abc Home"s},
+        ArchiveCase{"LastLineOfEachWins", "STATION=a\nARCHIVE=x\rSTATION=b\r\nARCHIVE=y", "y"s,
+                    "b"s},
+        ArchiveCase{"CommentedOut", "#ARCHIVE=none\n#STATION=x", std::nullopt, std::nullopt}),
+    [](const ::testing::TestParamInfo<ArchiveCase>& info) { return std::string(info.param.name); });
+
 TEST(SettingsRobustness, EveryByteValueIsJustText) {
     std::string junk;
     for (int b = 0; b < 256; ++b)

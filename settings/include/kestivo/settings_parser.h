@@ -5,10 +5,11 @@
 // line the key is the text before the first "=" and the value the text after
 // it, each with spaces (only spaces) removed at both ends. Keys, and the YES
 // of SCREENSHOT, are compared without regard to ASCII letter case; the
-// IMAGE_PATH value keeps its letters as written, because file names are
-// case-sensitive. The FLDIGI value (where fldigi's XML-RPC server listens,
-// HOST:PORT) is kept as written; the follower of fldigi reads it. The last
-// line of a key wins; unknown keys are ignored.
+// IMAGE_PATH, ARCHIVE and STATION values keep their letters as written,
+// because file names, addresses and passwords are case-sensitive. The FLDIGI
+// value (where fldigi's XML-RPC server listens, HOST:PORT) is kept as
+// written; the follower of fldigi reads it. The last line of a key wins;
+// unknown keys are ignored.
 //
 // Bytes are taken as they are: a UTF-8 byte order mark at the very start of
 // the text is skipped (so the first line's key and a leading "#" still count),
@@ -30,6 +31,11 @@ struct Settings {
     // file names one. Initialised, so that a Settings written with the first
     // two values only needs no third.
     std::optional<std::string> fldigi{};
+    // Where passes are archived (ARCHIVE, UTF-8 bytes), when the file sets it;
+    // the archive library reads the value.
+    std::optional<std::string> archive{};
+    // The name under which this station archives its passes (STATION).
+    std::optional<std::string> station{};
 
     bool operator==(const Settings&) const = default;
 };

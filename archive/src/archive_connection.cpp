@@ -1,0 +1,161 @@
+#include "kestivo/archive/archive_connection.h"
+
+#include "schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+
+namespace kestivo::archive {
+namespace {
+
+QString UniqueName(const QString& purpose) {
+    static std::atomic<int> next{1};
+    return QStringLiteral("kestivo-archive-%1-%2").arg(purpose).arg(next.fetch_add(1));
+}
+
+} // namespace
+
+ArchiveConnection::ArchiveConnection(ArchiveLocation location, const QString& purpose,
+                                     ConnectionOptions options)
+    : location_(std::move(location)), options_(options), name_(UniqueName(purpose)) {}
+
+ArchiveConnection::~ArchiveConnection() {
+    Close();
+}
+
+bool ArchiveConnection::Open() {
+    if (open_)
+        return true;
+    error_.clear();
+    if (!Connect() || !PrepareSession() || !EnsureSchema(*this)) {
+        const QString why = error_;
+        Close();
+        error_ = why;
+        return false;
+    }
+    open_ = true;
+    return true;
+}
+
+bool ArchiveConnection::Connect() {
+    if (location_.engine == Engine::Sqlite) {
+        const QString folder = QFileInfo(location_.sqliteFile).absolutePath();
+        if (!QDir().mkpath(folder))
+            return Fail(QStringLiteral("cannot create the folder %1").arg(folder));
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db_.setDatabaseName(location_.sqliteFile);
+        db_.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(options_.busyTimeoutMs));
+    } else {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+        db_.setHostName(location_.host);
+        db_.setPort(location_.port);
+        db_.setUserName(location_.user);
+        db_.setPassword(location_.password);
+        db_.setDatabaseName(location_.database);
+        db_.setConnectOptions(
+            QStringLiteral("connect_timeout=%1").arg(options_.connectTimeoutSeconds));
+    }
+    if (!db_.isValid())
+        return Fail(QStringLiteral("the Qt SQL driver for %1 is not installed")
+                        .arg(location_.engine == Engine::Sqlite ? "SQLite" : "PostgreSQL"));
+    if (!db_.open())
+        return Fail(db_.lastError());
+    return true;
+}
+
+bool ArchiveConnection::PrepareSession() {
+    // A write that finds another session's lock waits as long as SQLite's
+    // busy timeout, then fails and is tried again later.
+    if (location_.engine == Engine::PostgreSql)
+        return Exec(QStringLiteral("SET client_min_messages = warning")) &&
+               Exec(QStringLiteral("SET lock_timeout = %1").arg(options_.busyTimeoutMs));
+    // Readers do not wait for the writer in WAL mode; FULL makes a committed
+    // pass survive a power cut; records go with their pass.
+    return Exec(QStringLiteral("PRAGMA foreign_keys = ON")) &&
+           Exec(QStringLiteral("PRAGMA journal_mode = WAL")) &&
+           Exec(QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+void ArchiveConnection::Close() {
+    open_ = false;
+    statements_.clear();
+    if (db_.isValid())
+        db_.close();
+    db_ = QSqlDatabase();
+    if (QSqlDatabase::contains(name_))
+        QSqlDatabase::removeDatabase(name_);
+}
+
+bool ArchiveConnection::Begin() {
+    return Exec(location_.engine == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                   : QStringLiteral("BEGIN"));
+}
+
+bool ArchiveConnection::Commit() {
+    return Exec(QStringLiteral("COMMIT"));
+}
+
+void ArchiveConnection::Rollback() {
+    // A failed rollback leaves nothing to undo: the server or file already
+    // dropped the transaction. The first failure stays the reason.
+    const QString why = error_;
+    QSqlQuery query(db_);
+    query.exec(QStringLiteral("ROLLBACK"));
+    error_ = why;
+}
+
+bool ArchiveConnection::Exec(const QString& sql) {
+    QSqlQuery query(db_);
+    if (!query.exec(sql))
+        return Fail(query.lastError());
+    return true;
+}
+
+std::shared_ptr<QSqlQuery> ArchiveConnection::Statement(const QString& sql) {
+    // Statements of varying length (the last rows of a pass) come and go;
+    // past this many the kept ones are dropped and prepared again as needed.
+    constexpr qsizetype kKept = 32;
+    if (const auto found = statements_.constFind(sql); found != statements_.cend())
+        return *found;
+    if (statements_.size() >= kKept)
+        statements_.clear();
+    auto query = std::make_shared<QSqlQuery>(db_);
+    if (!Prepare(*query, sql))
+        return nullptr;
+    statements_.insert(sql, query);
+    return query;
+}
+
+bool ArchiveConnection::Prepare(QSqlQuery& query, const QString& sql) {
+    if (!query.prepare(sql))
+        return Fail(query.lastError());
+    return true;
+}
+
+bool ArchiveConnection::Exec(QSqlQuery& query) {
+    if (!query.exec())
+        return Fail(query.lastError());
+    return true;
+}
+
+bool ArchiveConnection::Fail(const QString& reason) {
+    QString line = reason.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (line.isEmpty())
+        line = QStringLiteral("unknown failure");
+    if (!location_.password.isEmpty())
+        line.replace(location_.password, QStringLiteral("***"));
+    error_ = line;
+    return false;
+}
+
+bool ArchiveConnection::Fail(const QSqlError& error) {
+    const QString database = error.databaseText().trimmed();
+    return Fail(database.isEmpty() ? error.driverText() : database);
+}
+
+} // namespace kestivo::archive

@@ -1,0 +1,21 @@
+// The archive's tables, the version of their layout stored in the database,
+// and the steps that bring an older layout up to date.
+#pragma once
+
+namespace kestivo::archive {
+
+class ArchiveConnection;
+
+// The layout this program reads and writes.
+inline constexpr int kSchemaVersion = 1;
+
+// Creates the tables in an empty archive and migrates an older one, in one
+// transaction that other writers wait for. An archive of a newer layout is
+// refused (false, with the reason in the connection's Error()).
+bool EnsureSchema(ArchiveConnection& connection);
+
+// The layout version stored in the archive: 0 for an empty one; -1 with the
+// connection's Error() set when it cannot be read.
+int StoredSchemaVersion(ArchiveConnection& connection);
+
+} // namespace kestivo::archive

@@ -1,0 +1,56 @@
+// A throwaway PostgreSQL server for tests and benchmarks: Debian's initdb and
+// pg_ctl make a cluster in a temporary folder that listens on 127.0.0.1 at a
+// free port (and on a socket in that folder), and the server is stopped and
+// the folder removed when the object goes. As root the server runs as
+// `nobody`, since PostgreSQL refuses to run as root.
+//
+// KESTIVO_PG_REGISTRY, when set, names a folder where each running server
+// leaves a file with its folder, so that a clean-up step can stop servers
+// whose test process died before it could (pg_cleanup.sh).
+#pragma once
+
+#include "kestivo/archive/archive_location.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kestivo::testing {
+
+class ThrowawayPostgres {
+public:
+    ThrowawayPostgres() = default;
+    ~ThrowawayPostgres();
+    ThrowawayPostgres(const ThrowawayPostgres&) = delete;
+    ThrowawayPostgres& operator=(const ThrowawayPostgres&) = delete;
+
+    // Makes the cluster and starts the server; false with Error() set.
+    bool Start();
+    // Stops the server (fast shutdown) and starts it again on the same data.
+    bool Stop();
+    bool Resume();
+    bool Running() const { return running_; }
+    const QString& Error() const { return error_; }
+    int Port() const { return port_; }
+
+    // A new empty database on the server; its name, or "" with Error() set.
+    QString CreateDatabase();
+    // The archive address of a database on this server (user `kestivo`, no
+    // password: the cluster trusts local connections).
+    archive::ArchiveLocation Location(const QString& database) const;
+
+private:
+    bool Run(const QString& program, const QStringList& arguments, int timeoutMs);
+    bool StartServer();
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString bin_;
+    QString registryEntry_;
+    int port_ = 0;
+    int databases_ = 0;
+    bool running_ = false;
+    QString error_;
+};
+
+} // namespace kestivo::testing

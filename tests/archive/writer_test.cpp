@@ -1,0 +1,239 @@
+// The archive writer on both engines: the schema it makes, what a pass
+// becomes, updates and deletions, failures of the database and two writers
+// at once.
+#include "archive_test_support.h"
+
+#include "kestivo/archive/archive_writer.h"
+#include "kestivo/archive/decoded_pass.h"
+
+#include <QSignalSpy>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace kestivo::archive {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ArchiveTest;
+using testing::PassText;
+using testing::QuickConfig;
+using testing::TypedPass;
+using testing::WaitFor;
+
+const QString kSample = PassText({"RU2VEZ", "M2 1A2 3F4", "S1 52 C4 2A 30", "S1 60 C0 3E 36",
+                                  "m4 003 01f", "S2 A8 21 54 D5", "M6 0A1 3F2 2", "E E T 5N QRM"});
+
+// Submits a pass and waits until the writer says it is in the archive.
+qint64 Archive(ArchiveWriter& writer, const PassSnapshot& pass) {
+    qint64 row = 0;
+    const auto connection =
+        QObject::connect(&writer, &ArchiveWriter::PassArchived, [&](PassKey key, qint64 id) {
+            if (key == pass.key)
+                row = id;
+        });
+    writer.Submit(pass);
+    EXPECT_TRUE(WaitFor([&] { return row != 0; })) << "pass not archived";
+    QObject::disconnect(connection);
+    return row;
+}
+
+class Writer : public ArchiveTest {
+protected:
+    QString VersionQuery() const {
+        return GetParam() == Engine::Sqlite ? QStringLiteral("PRAGMA user_version")
+                                            : QStringLiteral("SELECT version FROM kestivo_schema");
+    }
+    QString SetVersion(int version) const {
+        return GetParam() == Engine::Sqlite
+                   ? QStringLiteral("PRAGMA user_version = %1").arg(version)
+                   : QStringLiteral("UPDATE kestivo_schema SET version = %1").arg(version);
+    }
+    qint64 Count(const QString& table) {
+        return Value(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+    }
+};
+
+TEST_P(Writer, MakesTheSchemaWithItsVersionAndIndexes) {
+    Probe();
+    EXPECT_EQ(Value(VersionQuery()).toInt(), 1);
+    // Every documented column is there.
+    Rows(QStringLiteral("SELECT id, received_utc, station, satellite, source, text, m2_count, "
+                        "s1_count, m4_count, s2_count, m6_count, updated_utc FROM passes"));
+    Rows(QStringLiteral("SELECT pass_id, tag, record, field0, field1, field2, field3, "
+                        "received_utc FROM records"));
+    const QString indexes = GetParam() == Engine::Sqlite
+                                ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                                 "'index' AND name IN ('passes_by_time', "
+                                                 "'passes_by_satellite', 'records_by_tag')")
+                                : QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname "
+                                                 "IN ('passes_by_time', 'passes_by_satellite', "
+                                                 "'records_by_tag')");
+    EXPECT_EQ(Value(indexes).toInt(), 3);
+    // Opening it again changes nothing.
+    CloseProbe();
+    Probe();
+    EXPECT_EQ(Value(VersionQuery()).toInt(), 1);
+}
+
+TEST_P(Writer, StoresThePassWithItsRecords) {
+    ArchiveWriter writer(QuickConfig(location_, QStringLiteral("DL1abc")));
+    PassSnapshot pass = TypedPass(kSample);
+    pass.receivedUtc = QDateTime(QDate(2026, 12, 12), QTime(21, 4, 5), QTimeZone::utc());
+    const QString before = UtcText(QDateTime::currentDateTimeUtc());
+    const qint64 id = Archive(writer, pass);
+    ASSERT_NE(id, 0);
+
+    const auto rows = Rows(QStringLiteral(
+        "SELECT id, received_utc, station, satellite, source, text, m2_count, s1_count, "
+        "m4_count, s2_count, m6_count, updated_utc FROM passes"));
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantList& row = rows.front();
+    EXPECT_EQ(row[0].toLongLong(), id);
+    EXPECT_EQ(row[1].toString(), "2026-12-12T21:04:05Z");
+    EXPECT_EQ(row[2].toString(), "DL1abc");
+    EXPECT_EQ(row[3].toString(), "RU2VEZ (VEVID-E MOTHER)");
+    EXPECT_EQ(row[4].toString(), "typed");
+    EXPECT_EQ(row[5].toString(), kSample);
+    EXPECT_EQ((QList<int>{row[6].toInt(), row[7].toInt(), row[8].toInt(), row[9].toInt(),
+                          row[10].toInt()}),
+              (QList<int>{1, 2, 1, 1, 1}));
+    EXPECT_GE(row[11].toString(), before);
+    EXPECT_TRUE(FromUtcText(row[11].toString()).isValid());
+
+    const auto records = Rows(QStringLiteral(
+        "SELECT pass_id, tag, record, field0, field1, field2, field3, received_utc FROM records "
+        "ORDER BY tag, record"));
+    ASSERT_EQ(records.size(), 6);
+    // M2 1A2 3F4: satellite time 418 and 1012, the other fields 0.
+    EXPECT_EQ(
+        Texts(QStringLiteral("SELECT pass_id, tag, record, field0, field1, field2, field3, "
+                             "received_utc FROM records WHERE tag = 'M2'")),
+        (QList<QStringList>{{QString::number(id), "M2", "1", "418", "1012", "0", "0", "NULL"}}));
+    for (const QVariantList& r : records) {
+        EXPECT_EQ(r[0].toLongLong(), id);
+        EXPECT_TRUE(r[7].isNull());
+    }
+    // S1 52 ...: RSSI 82 * 5 / 256, stored to the last bit.
+    EXPECT_EQ(records[3][1].toString(), "S1");
+    EXPECT_EQ(records[3][2].toInt(), 1);
+    EXPECT_EQ(records[3][3].toDouble(), 1.6015625);
+    const DecodedPass decoded = DecodePass(kSample);
+    ASSERT_EQ(decoded.records.size(), records.size());
+    for (const StoredRecord& r : decoded.records) {
+        const auto stored = std::find_if(records.begin(), records.end(), [&](const auto& row) {
+            return row[1].toString() == TagName(r.tag) && row[2].toInt() == r.record;
+        });
+        ASSERT_NE(stored, records.end()) << TagName(r.tag) << r.record;
+        for (int f = 0; f < 4; ++f)
+            EXPECT_EQ((*stored)[3 + f].toDouble(), r.field[static_cast<std::size_t>(f)])
+                << TagName(r.tag) << r.record << " field" << f;
+    }
+}
+
+TEST_P(Writer, LaterVersionsReplaceTheRowAndAllItsRecords) {
+    ArchiveWriter writer(QuickConfig(location_));
+    PassSnapshot pass = TypedPass(kSample);
+    const qint64 id = Archive(writer, pass);
+    pass.text = PassText({"DA2ROV", "S2 A8 21 54 D5"});
+    pass.source = PassSource::Fldigi;
+    EXPECT_EQ(Archive(writer, pass), id);
+
+    EXPECT_EQ(Count(QStringLiteral("passes")), 1);
+    EXPECT_EQ(
+        Texts(QStringLiteral("SELECT text, satellite, source, s1_count, s2_count FROM passes")),
+        (QList<QStringList>{{pass.text, "DA2ROV (VEVID-E DAUGHTER)", "fldigi", "0", "1"}}));
+    EXPECT_EQ(Texts(QStringLiteral("SELECT tag, record FROM records")),
+              (QList<QStringList>{{"S2", "1"}}));
+}
+
+TEST_P(Writer, AnEmptyPassHasNoRecords) {
+    ArchiveWriter writer(QuickConfig(location_));
+    Archive(writer, TypedPass(PassText({"no telemetry here"})));
+    EXPECT_EQ(Count(QStringLiteral("passes")), 1);
+    EXPECT_EQ(Count(QStringLiteral("records")), 0);
+}
+
+TEST_P(Writer, LiveLinesKeepTheirArrivalTimes) {
+    ArchiveWriter writer(QuickConfig(location_));
+    PassSnapshot pass = TypedPass(PassText({"RU2VEZ", "S1 52 C4 2A 30", "S1 60 C0 3E 36"}));
+    pass.source = PassSource::Follow;
+    const QDateTime t(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
+    pass.lineArrivals = {t, QDateTime(), t.addSecs(7)};
+    Archive(writer, pass);
+    EXPECT_EQ(Texts(QStringLiteral("SELECT record, received_utc FROM records ORDER BY record")),
+              (QList<QStringList>{{"1", "NULL"}, {"2", "2026-01-02T03:04:12Z"}}));
+}
+
+TEST_P(Writer, ContinuesAnArchivedPassAndKeepsItsStation) {
+    qint64 id = 0;
+    {
+        ArchiveWriter first(QuickConfig(location_, QStringLiteral("FIRST")));
+        id = Archive(first, TypedPass(kSample));
+    }
+    ArchiveWriter second(QuickConfig(location_, QStringLiteral("SECOND")));
+    PassSnapshot reopened = TypedPass(kSample + QStringLiteral("\r\nM2 1A2 40C"));
+    reopened.archivedId = id;
+    EXPECT_EQ(Archive(second, reopened), id);
+    EXPECT_EQ(Texts(QStringLiteral("SELECT station, m2_count FROM passes")),
+              (QList<QStringList>{{"FIRST", "2"}}));
+}
+
+TEST_P(Writer, RemovesPassesWithTheirRecords) {
+    ArchiveWriter writer(QuickConfig(location_));
+    PassSnapshot kept = TypedPass(kSample);
+    PassSnapshot gone = TypedPass(kSample);
+    const qint64 keptId = Archive(writer, kept);
+    const qint64 goneId = Archive(writer, gone);
+    QSignalSpy removed(&writer, &ArchiveWriter::PassesRemoved);
+    writer.Remove({goneId});
+    ASSERT_TRUE(WaitFor([&] { return removed.count() == 1; }));
+    EXPECT_EQ(removed.front().front().value<QList<qint64>>(), QList<qint64>{goneId});
+    EXPECT_EQ(Texts(QStringLiteral("SELECT DISTINCT pass_id FROM records")),
+              (QList<QStringList>{{QString::number(keptId)}}));
+    EXPECT_EQ(Count(QStringLiteral("passes")), 1);
+
+    // The removed pass, edited again, is archived as a new row.
+    gone.text += QStringLiteral("\r\nS1 01 02 03 04");
+    const qint64 again = Archive(writer, gone);
+    EXPECT_NE(again, goneId);
+    EXPECT_NE(again, keptId);
+    EXPECT_EQ(Count(QStringLiteral("passes")), 2);
+}
+
+TEST_P(Writer, FlushWritesEverythingQueuedBeforeItReturns) {
+    std::vector<PassSnapshot> passes;
+    {
+        ArchiveWriter writer(QuickConfig(location_));
+        for (int i = 0; i < 20; ++i) {
+            passes.push_back(TypedPass(kSample + QStringLiteral("\r\nM2 %1 1").arg(i)));
+            writer.Submit(passes.back());
+        }
+        EXPECT_TRUE(writer.Flush(20s));
+        EXPECT_EQ(writer.Pending(), 0);
+    }
+    EXPECT_EQ(Count(QStringLiteral("passes")), 20);
+    EXPECT_EQ(Count(QStringLiteral("records")), 20 * 7);
+}
+
+// An archive written by a later program is neither read nor changed.
+TEST_P(Writer, RefusesANewerLayout) {
+    Probe();
+    CloseProbe();
+    Exec(SetVersion(99));
+    ArchiveWriter writer(QuickConfig(location_));
+    QSignalSpy unavailable(&writer, &ArchiveWriter::Unavailable);
+    writer.Submit(TypedPass(kSample));
+    EXPECT_FALSE(writer.Flush(300ms));
+    ASSERT_TRUE(WaitFor([&] { return unavailable.count() >= 1; }));
+    EXPECT_EQ(unavailable.front().front().toString(),
+              "archive unavailable: the archive has layout 99, newer than this Kestivo reads (1)");
+    EXPECT_EQ(Value(VersionQuery()).toInt(), 99);
+    EXPECT_EQ(Count(QStringLiteral("passes")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Writer, ::testing::Values(Engine::Sqlite, Engine::PostgreSql),
+                         testing::EngineName);
+
+} // namespace
+} // namespace kestivo::archive

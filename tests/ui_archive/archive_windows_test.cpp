@@ -1,0 +1,263 @@
+// The archive in the main window: the File menu items, the current pass fed
+// from the input box, the status line, and the Passes and History windows.
+#include "../ui/ui_test_support.h"
+
+#include "archive/archive_session.h"
+#include "archive/history_window.h"
+#include "archive/passes_window.h"
+#include "fonts.h"
+
+#include "kestivo/archive/pass_list_model.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace kestivo::ui;
+using namespace std::chrono_literals;
+using kestivo::archive::ArchiveWriter;
+
+namespace {
+
+// A main window with the archive fitted, on an SQLite file of its own.
+struct ArchivedWindow : test::Window {
+    QTemporaryDir dir;
+    std::unique_ptr<ArchiveSession> session;
+
+    explicit ArchivedWindow(std::optional<std::string> archive = std::nullopt) {
+        if (!archive)
+            archive = dir.filePath(QStringLiteral("archive.sqlite")).toStdString();
+        session = std::make_unique<ArchiveSession>(*form, archive, std::string("TEST"));
+    }
+    ~ArchivedWindow() { session.reset(); }
+
+    QPlainTextEdit* Input() const { return Get<QPlainTextEdit>(QStringLiteral("Text8")); }
+    QString Status() const { return Get<QLineEdit>(QStringLiteral("Text7"))->text(); }
+    QAction* Item(const char* name) const { return Get<QAction>(QString::fromLatin1(name)); }
+
+    // The archived texts, oldest first (CR LF shown as "|"), after the
+    // current pass was handed over.
+    QStringList Archived() const {
+        session->Current().Flush();
+        return Written();
+    }
+    // The same, with only what was handed over so far.
+    QStringList Written() const {
+        if (!session->Writer()->Flush(20s))
+            qWarning("the archive could not be written");
+        QStringList texts;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(dir.filePath(QStringLiteral("archive.sqlite")));
+            db.open();
+            QSqlQuery q(QStringLiteral("SELECT text FROM passes ORDER BY id"), db);
+            while (q.next())
+                texts << q.value(0).toString().replace(QStringLiteral("\r\n"), QStringLiteral("|"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        return texts;
+    }
+    // Types a pass and ends it with New Pass.
+    void TypePass(const QStringList& lines) {
+        Type(lines);
+        Item("MenuFileNewPass")->trigger();
+    }
+};
+
+} // namespace
+
+class ArchiveWindowsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dataHome_; // the default archive and the passes kept aside
+
+private slots:
+    void initTestCase() {
+        InstallFontSubstitutions();
+        QVERIFY(dataHome_.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
+    }
+
+    void fileMenuHasTheNewItemsAboveExit() {
+        ArchivedWindow w;
+        QMenu* file = w.Get<QMenu>(QStringLiteral("MnuFile"));
+        QStringList items;
+        for (QAction* action : file->actions())
+            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(items, (QStringList{"New Pass", "Passes...", "History...", "-", "Exit"}));
+        QCOMPARE(w.Item("MenuFileNewPass")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+        // Info stays a command on the menu bar itself.
+        QAction* info = w.Item("MnuInfo");
+        QVERIFY(w.form->menuBar()->actions().contains(info));
+        QVERIFY(info->menu() == nullptr);
+    }
+
+    void newPassArchivesTheTextAndEmptiesTheBox() {
+        ArchivedWindow w;
+        w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
+        QCOMPARE(w.Input()->toPlainText(), QString());
+        w.Type({"DA2ROV"});
+        QCOMPARE(w.Archived(), (QStringList{"RU2VEZ|M2 1A2 3F4", "DA2ROV"}));
+    }
+
+    void selectingAllAndTypingStartsANewPass() {
+        ArchivedWindow w;
+        w.Type({"RU2VEZ", "M2 1A2 3F4"});
+        w.Input()->selectAll();
+        QTest::keyClicks(w.Input(), "DA2ROV");
+        QCOMPARE(w.Archived(), (QStringList{"RU2VEZ|M2 1A2 3F4", "DA2ROV"}));
+    }
+
+    void withoutAnArchiveNewPassStillEmptiesTheBox() {
+        ArchivedWindow w(std::string("none"));
+        QVERIFY(!w.Item("MenuFilePasses")->isEnabled());
+        QVERIFY(!w.Item("MenuFileHistory")->isEnabled());
+        w.Type({"RU2VEZ"});
+        w.Item("MenuFileNewPass")->trigger();
+        QCOMPARE(w.Input()->toPlainText(), QString());
+        QCOMPARE(w.Status(), QString());
+    }
+
+    void anUnusableAddressIsSaidWithoutItsPassword() {
+        ArchivedWindow w(std::string("postgresql://op:TopSecret@db.example.org:99999/x"));
+        QVERIFY(w.Status().startsWith("archive unavailable: ARCHIVE address: "));
+        QVERIFY(!w.Status().contains("TopSecret"));
+        QVERIFY(!w.Item("MenuFilePasses")->isEnabled());
+    }
+
+    void anArchiveThatCannotBeWrittenIsSaidAndThePassKeptAside() {
+        ArchivedWindow w(std::string("/proc/kestivo-ui-test/archive.sqlite"));
+        w.Type({"RU2VEZ", "M2 1A2 3F4"});
+        QVERIFY(!w.session->Finish(300ms));
+        QTRY_COMPARE(
+            w.Status(),
+            QString("archive unavailable: cannot create the folder /proc/kestivo-ui-test"));
+        // What could not be archived at the end is kept as a text file.
+        const QDir aside(UnarchivedFolder());
+        QVERIFY(aside.path().startsWith(dataHome_.path()));
+        const QStringList files = aside.entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile file(aside.filePath(files.front()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("RU2VEZ\r\nM2 1A2 3F4"));
+        // Kept once: closing the window after Exit does not keep it again.
+        w.session->Finish(300ms);
+        QCOMPARE(aside.entryList(QDir::Files).size(), 1);
+    }
+
+    void closingTheWindowArchivesThePass() {
+        ArchivedWindow w;
+        w.session->Current().SetArchiveDelay(1h); // only the close archives here
+        w.Type({"DA2ROV", "S1 52 C4 2A 30"});
+        QCOMPARE(w.Written(), QStringList{});
+        w.form->close();
+        QCOMPARE(w.Written(), QStringList{"DA2ROV|S1 52 C4 2A 30"});
+    }
+
+    void passesWindowOpensDeletesAndExports() {
+        ArchivedWindow w;
+        w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
+        w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
+        w.TypePass({"M2 1A2 40C"});
+        QVERIFY(w.session->Finish());
+        w.Item("MenuFilePasses")->trigger();
+        PassesWindow* passes = w.session->Passes();
+        QVERIFY(passes != nullptr && passes->isVisible());
+        QCOMPARE(passes->windowTitle(), QString("Kestivo Passes"));
+        QTableView* view = passes->View();
+        QTRY_COMPARE(view->model()->rowCount(), 3);
+        QCOMPARE(view->model()->index(0, kestivo::archive::PassListModel::FirstLine).data(),
+                 QVariant("M2 1A2 40C"));
+
+        // Open the middle pass, then edit it: the archive's row changes.
+        view->selectRow(1);
+        passes->findChild<QPushButton*>(QStringLiteral("PassesOpen"))->click();
+        QCOMPARE(w.Input()->toPlainText(), QString("DA2ROV\nS1 52 C4 2A 30"));
+        QTest::keyClick(w.Input(), Qt::Key_Return);
+        QTest::keyClicks(w.Input(), "S1 60 C0 3E 36");
+        QCOMPARE(w.Archived(), (QStringList{"RU2VEZ|M2 1A2 3F4",
+                                            "DA2ROV|S1 52 C4 2A 30|S1 60 C0 3E 36", "M2 1A2 40C"}));
+
+        // Export the records of two passes.
+        const QString csv = w.dir.filePath(QStringLiteral("records.csv"));
+        passes->askExportFile = [&] { return csv; };
+        view->clearSelection();
+        view->selectionModel()->select(view->model()->index(1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->selectionModel()->select(view->model()->index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        passes->findChild<QPushButton*>(QStringLiteral("PassesExport"))->click();
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.front(),
+                 QByteArray("pass_id,received_utc,tag,record,field0,field1,field2,field3"));
+        QCOMPARE(lines.size(), 1 + 3 + 1); // header, M2 of the first pass, two S1, final newline
+
+        // Delete asks first; a refusal keeps the pass.
+        int asked = 0;
+        passes->confirmDelete = [&](int count) {
+            ++asked;
+            return count == 2 && asked > 1;
+        };
+        QPushButton* remove = passes->findChild<QPushButton*>(QStringLiteral("PassesDelete"));
+        remove->click();
+        QCOMPARE(asked, 1);
+        remove->click();
+        QTRY_COMPARE(view->model()->rowCount(), 1);
+        QCOMPARE(w.Archived(), QStringList{"M2 1A2 40C"});
+    }
+
+    void historyWindowPlotsAChannelAndOpensAPointsPass() {
+        ArchivedWindow w;
+        w.TypePass({"RU2VEZ", "M2 001 0", "M2 003 0"});
+        w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
+        w.TypePass({"M2 010 0"});
+        QVERIFY(w.session->Finish());
+        w.Item("MenuFileHistory")->trigger();
+        HistoryWindow* history = w.session->History();
+        QVERIFY(history != nullptr && history->isVisible());
+        QCOMPARE(history->windowTitle(), QString("Kestivo History"));
+
+        auto* channel = history->findChild<QComboBox*>(QStringLiteral("HistoryChannel"));
+        QCOMPARE(channel->count(), 15);
+        QCOMPARE(channel->itemText(channel->findData(11)), QString("Total Current (mA)"));
+        channel->setCurrentIndex(channel->findData(0)); // Satellite Time, M2 field 0
+        QCOMPARE(history->Points().size(), std::size_t{2});
+        QCOMPARE(history->MeanSeries()->count(), 2);
+        QCOMPARE(history->Points()[0].mean, 2.0);
+        QVERIFY(history->PointText(0).startsWith(
+            QStringLiteral("Pass %1, ").arg(history->Points()[0].passId)));
+        QVERIFY(history->PointText(0).contains("RU2VEZ (VEVID-E MOTHER)"));
+
+        // The satellite filter.
+        auto* satellite = history->findChild<QComboBox*>(QStringLiteral("HistorySatellite"));
+        satellite->setCurrentIndex(satellite->findData(QStringLiteral("RU2VEZ (VEVID-E MOTHER)")));
+        QCOMPARE(history->Points().size(), std::size_t{1});
+        satellite->setCurrentIndex(0);
+
+        // Export writes the plotted series.
+        const QString csv = w.dir.filePath(QStringLiteral("history.csv"));
+        history->askExportFile = [&] { return csv; };
+        history->findChild<QPushButton*>(QStringLiteral("HistoryExport"))->click();
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 3);
+
+        // Clicking the later point opens its pass.
+        emit history->MeanSeries()->clicked(history->MeanSeries()->at(1));
+        QCOMPARE(w.Input()->toPlainText(), QString("M2 010 0"));
+    }
+};
+
+QTEST_MAIN(ArchiveWindowsTest)
+#include "archive_windows_test.moc"

@@ -1,0 +1,15 @@
+#include "archive/export_file.h"
+
+#include "kestivo/archive/csv_export.h"
+
+namespace kestivo::ui {
+
+QString ExportToFile(const QString& path, const std::function<bool(QIODevice&, QString&)>& write,
+                     const QString& done) {
+    QString error;
+    if (archive::SaveAtomically(path, write, error))
+        return done;
+    return QStringLiteral("%1 could not be written: %2").arg(path, error);
+}
+
+} // namespace kestivo::ui

@@ -1,0 +1,302 @@
+#include "archive/history_window.h"
+
+#include "archive/export_file.h"
+
+#include "kestivo/archive/archive_writer.h"
+#include "kestivo/archive/csv_export.h"
+#include "kestivo/archive/pass_queries.h"
+#include "kestivo/ui/art.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCursor>
+#include <QDateEdit>
+#include <QDateTimeAxis>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestivo::ui {
+
+using namespace archive;
+
+namespace {
+
+QString FromUtf16(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString ChannelTitle(const Channel& channel) {
+    const QString caption = FromUtf16(channel.caption);
+    return channel.unit.empty() ? caption
+                                : QStringLiteral("%1 (%2)").arg(caption, FromUtf16(channel.unit));
+}
+
+// The choices of the time range, in the order of the list.
+enum Range { Last7Days, Last30Days, All, FromTo };
+
+} // namespace
+
+qreal AxisTime(const QDateTime& utc) {
+    const QDateTime u = utc.toUTC();
+    return static_cast<qreal>(QDateTime(u.date(), u.time(), Qt::LocalTime).toMSecsSinceEpoch());
+}
+
+HistoryWindow::HistoryWindow(const ArchiveLocation& location, QWidget* parent)
+    : QWidget(parent, Qt::Window), reader_(location, QStringLiteral("history")) {
+    setObjectName(QStringLiteral("HistoryWindow"));
+    setWindowTitle(QStringLiteral("Kestivo History"));
+    setWindowIcon(KestivoIcon());
+    resize(900, 560);
+    BuildControls();
+    askExportFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Export series"),
+                                            QStringLiteral("history.csv"),
+                                            QStringLiteral("CSV files (*.csv)"));
+    };
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(1000);
+    connect(&refresh_, &QTimer::timeout, this, &HistoryWindow::Refresh);
+}
+
+HistoryWindow::~HistoryWindow() = default;
+
+void HistoryWindow::BuildControls() {
+    channel_ = new QComboBox(this);
+    channel_->setObjectName(QStringLiteral("HistoryChannel"));
+    for (const Channel* channel : HistoryChannels())
+        channel_->addItem(ChannelTitle(*channel), channel->number);
+    channel_->setCurrentIndex(channel_->findData(kDefaultChannel));
+    range_ = new QComboBox(this);
+    range_->setObjectName(QStringLiteral("HistoryRange"));
+    range_->addItems({QStringLiteral("7 days"), QStringLiteral("30 days"), QStringLiteral("All"),
+                      QStringLiteral("From - to")});
+    range_->setCurrentIndex(All);
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    from_ = new QDateEdit(today.addDays(-30), this);
+    from_->setObjectName(QStringLiteral("HistoryFrom"));
+    to_ = new QDateEdit(today, this);
+    to_->setObjectName(QStringLiteral("HistoryTo"));
+    for (QDateEdit* edit : {from_, to_}) {
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setCalendarPopup(true);
+        edit->setEnabled(false);
+    }
+    satellite_ = new QComboBox(this);
+    satellite_->setObjectName(QStringLiteral("HistorySatellite"));
+    export_ = new QPushButton(QStringLiteral("Export..."), this);
+    export_->setObjectName(QStringLiteral("HistoryExport"));
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("HistoryStatus"));
+
+    chart_ = new QChart;
+    chart_->legend()->hide();
+    view_ = new QChartView(chart_, this);
+    view_->setObjectName(QStringLiteral("HistoryChart"));
+    view_->setRenderHint(QPainter::Antialiasing);
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(channel_, 1);
+    controls->addWidget(range_);
+    controls->addWidget(from_);
+    controls->addWidget(to_);
+    controls->addWidget(satellite_, 1);
+    controls->addWidget(export_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(view_, 1);
+    layout->addWidget(status_);
+
+    for (QComboBox* box : {channel_, range_, satellite_})
+        connect(box, &QComboBox::currentIndexChanged, this, &HistoryWindow::Refresh);
+    connect(range_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        from_->setEnabled(index == FromTo);
+        to_->setEnabled(index == FromTo);
+    });
+    for (QDateEdit* edit : {from_, to_})
+        connect(edit, &QDateEdit::dateChanged, this, &HistoryWindow::Refresh);
+    connect(export_, &QPushButton::clicked, this, &HistoryWindow::Export);
+}
+
+HistoryFilter HistoryWindow::Filter() const {
+    HistoryFilter filter;
+    filter.channel = channel_->currentData().toInt();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    switch (range_->currentIndex()) {
+    case Last7Days:
+        filter = HistoryFilter::LastDays(filter.channel, 7, now);
+        break;
+    case Last30Days:
+        filter = HistoryFilter::LastDays(filter.channel, 30, now);
+        break;
+    case FromTo:
+        filter.fromUtc = QDateTime(from_->date(), QTime(0, 0), QTimeZone::utc());
+        filter.toUtc = QDateTime(to_->date(), QTime(23, 59, 59), QTimeZone::utc());
+        break;
+    default:
+        break;
+    }
+    if (satellite_->currentIndex() > 0)
+        filter.satellite = satellite_->currentData().toString();
+    return filter;
+}
+
+void HistoryWindow::FillSatellites() {
+    QStringList satellites;
+    if (!Satellites(reader_, satellites))
+        return;
+    const QVariant chosen = satellite_->currentIndex() > 0 ? satellite_->currentData() : QVariant();
+    const QSignalBlocker quiet(satellite_);
+    satellite_->clear();
+    satellite_->addItem(QStringLiteral("All satellites"));
+    for (const QString& satellite : satellites)
+        satellite_->addItem(satellite.isEmpty() ? QStringLiteral("(none named)") : satellite,
+                            satellite);
+    const int again = chosen.isValid() ? satellite_->findData(chosen) : 0;
+    satellite_->setCurrentIndex(std::max(again, 0));
+}
+
+void HistoryWindow::Refresh() {
+    FillSatellites();
+    if (!QueryHistory(reader_, Filter(), points_)) {
+        points_.clear();
+        status_->setText(UnavailableText(reader_.Error()));
+    } else {
+        status_->setText(points_.empty() ? QStringLiteral("No pass in this range has this channel")
+                                         : QStringLiteral("%1 passes").arg(points_.size()));
+    }
+    Draw();
+}
+
+void HistoryWindow::Draw() {
+    chart_->removeAllSeries();
+    for (QAbstractAxis* axis : chart_->axes())
+        chart_->removeAxis(axis), delete axis;
+    axisTimes_.clear();
+
+    mean_ = new QLineSeries;
+    mean_->setObjectName(QStringLiteral("HistoryMean"));
+    mean_->setPointsVisible(true);
+    // The band's edges belong to the band: the chart deletes only the band.
+    auto* band = new QAreaSeries;
+    auto* upper = new QLineSeries(band);
+    auto* lower = new QLineSeries(band);
+    double low = 0;
+    double high = 0;
+    for (const HistoryPoint& point : points_) {
+        const qreal x = AxisTime(point.receivedUtc);
+        axisTimes_.push_back(x);
+        mean_->append(x, point.mean);
+        upper->append(x, point.max);
+        lower->append(x, point.min);
+        low = axisTimes_.size() == 1 ? point.min : std::min(low, point.min);
+        high = axisTimes_.size() == 1 ? point.max : std::max(high, point.max);
+    }
+    band->setUpperSeries(upper);
+    band->setLowerSeries(lower);
+    QColor fill = mean_->color();
+    fill.setAlpha(60);
+    band->setBrush(fill);
+    band->setPen(Qt::NoPen);
+    chart_->addSeries(band);
+    chart_->addSeries(mean_);
+
+    auto* time = new QDateTimeAxis;
+    time->setFormat(QStringLiteral("yyyy-MM-dd"));
+    time->setTitleText(QStringLiteral("UTC"));
+    auto* value = new QValueAxis;
+    value->setTitleText(channel_->currentText());
+    if (!axisTimes_.empty()) {
+        const qreal day = 86400000.0;
+        time->setRange(
+            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axisTimes_.front() - day)),
+            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axisTimes_.back() + day)));
+        const double margin = high > low ? (high - low) * 0.05 : 1.0;
+        value->setRange(low - margin, high + margin);
+    }
+    chart_->addAxis(time, Qt::AlignBottom);
+    chart_->addAxis(value, Qt::AlignLeft);
+    for (QAbstractSeries* series :
+         {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(mean_)}) {
+        series->attachAxis(time);
+        series->attachAxis(value);
+    }
+    chart_->setTitle(channel_->currentText());
+
+    connect(mean_, &QLineSeries::hovered, this, [this](const QPointF& at, bool inside) {
+        const int index = NearestPoint(at);
+        if (inside && index >= 0)
+            QToolTip::showText(QCursor::pos(), PointText(static_cast<std::size_t>(index)), view_);
+        else
+            QToolTip::hideText();
+    });
+    connect(mean_, &QLineSeries::clicked, this, [this](const QPointF& at) {
+        const int index = NearestPoint(at);
+        if (index >= 0)
+            emit OpenRequested(points_[static_cast<std::size_t>(index)].passId);
+    });
+}
+
+int HistoryWindow::NearestPoint(const QPointF& at) const {
+    if (axisTimes_.empty())
+        return -1;
+    // The nearest time; of passes at the same time, the nearest value.
+    const auto after = std::lower_bound(axisTimes_.begin(), axisTimes_.end(), at.x());
+    qreal nearestTime = after == axisTimes_.end() ? axisTimes_.back() : *after;
+    if (after != axisTimes_.begin() &&
+        (after == axisTimes_.end() || at.x() - *(after - 1) < *after - at.x()))
+        nearestTime = *(after - 1);
+    const auto [first, last] = std::equal_range(axisTimes_.begin(), axisTimes_.end(), nearestTime);
+    int best = -1;
+    for (auto it = first; it != last; ++it) {
+        const int index = static_cast<int>(it - axisTimes_.begin());
+        const double distance = std::abs(points_[static_cast<std::size_t>(index)].mean - at.y());
+        if (best < 0 || distance < std::abs(points_[static_cast<std::size_t>(best)].mean - at.y()))
+            best = index;
+    }
+    return best;
+}
+
+QString HistoryWindow::PointText(std::size_t index) const {
+    if (index >= points_.size())
+        return {};
+    const HistoryPoint& p = points_[index];
+    QString text = QStringLiteral("Pass %1, %2 UTC")
+                       .arg(p.passId)
+                       .arg(p.receivedUtc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (!p.satellite.isEmpty())
+        text += QStringLiteral(", ") + p.satellite;
+    return text + QStringLiteral("\nmean %1 of %2 records (%3 to %4)")
+                      .arg(p.mean)
+                      .arg(p.n)
+                      .arg(p.min)
+                      .arg(p.max);
+}
+
+void HistoryWindow::Export() {
+    const QString path = askExportFile();
+    if (path.isEmpty())
+        return;
+    status_->setText(ExportToFile(
+        path,
+        [&](QIODevice& out, QString& why) {
+            if (WriteHistoryCsv(points_, out))
+                return true;
+            why = out.errorString();
+            return false;
+        },
+        QStringLiteral("%1 points exported to %2").arg(points_.size()).arg(path)));
+}
+
+} // namespace kestivo::ui

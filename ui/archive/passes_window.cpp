@@ -1,0 +1,149 @@
+#include "archive/passes_window.h"
+
+#include "archive/export_file.h"
+
+#include "kestivo/archive/archive_writer.h"
+#include "kestivo/archive/csv_export.h"
+#include "kestivo/archive/pass_list_model.h"
+#include "kestivo/ui/art.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kestivo::ui {
+
+using namespace archive;
+
+namespace {
+
+QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+} // namespace
+
+PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& writer, QWidget* parent)
+    : QWidget(parent, Qt::Window), writer_(writer), reader_(location, QStringLiteral("export")) {
+    setObjectName(QStringLiteral("PassesWindow"));
+    setWindowTitle(QStringLiteral("Kestivo Passes"));
+    setWindowIcon(KestivoIcon());
+    resize(900, 480);
+
+    model_ = new PassListModel(location, this);
+    view_ = new QTableView(this);
+    view_->setObjectName(QStringLiteral("PassesView"));
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setStretchLastSection(true);
+    view_->setWordWrap(false);
+
+    open_ = Button("Open", "PassesOpen", this);
+    delete_ = Button("Delete", "PassesDelete", this);
+    export_ = Button("Export...", "PassesExport", this);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("PassesStatus"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(open_);
+    buttons->addWidget(delete_);
+    buttons->addWidget(export_);
+    buttons->addWidget(status_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view_, 1);
+    layout->addLayout(buttons);
+
+    confirmDelete = [this](int passes) {
+        return QMessageBox::question(
+                   this, windowTitle(),
+                   passes == 1
+                       ? QStringLiteral("Delete this pass and its records from the archive?")
+                       : QStringLiteral("Delete these %1 passes and their records from "
+                                        "the archive?")
+                             .arg(passes)) == QMessageBox::Yes;
+    };
+    askExportFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Export records"),
+                                            QStringLiteral("passes.csv"),
+                                            QStringLiteral("CSV files (*.csv)"));
+    };
+
+    connect(open_, &QPushButton::clicked, this, &PassesWindow::OpenSelected);
+    connect(view_, &QTableView::doubleClicked, this, &PassesWindow::OpenSelected);
+    connect(delete_, &QPushButton::clicked, this, &PassesWindow::DeleteSelected);
+    connect(export_, &QPushButton::clicked, this, &PassesWindow::ExportSelected);
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PassesWindow::UpdateButtons);
+    connect(model_, &QAbstractItemModel::modelReset, this, &PassesWindow::UpdateButtons);
+    connect(model_, &PassListModel::Unavailable, this, &PassesWindow::Say);
+
+    reload_.setSingleShot(true);
+    reload_.setInterval(500);
+    connect(&reload_, &QTimer::timeout, model_, &PassListModel::Reload);
+    connect(&writer_, &ArchiveWriter::PassArchived, this, [this] {
+        if (isVisible())
+            reload_.start();
+    });
+    connect(&writer_, &ArchiveWriter::PassesRemoved, model_, &PassListModel::Reload);
+    UpdateButtons();
+}
+
+PassesWindow::~PassesWindow() = default;
+
+QList<qint64> PassesWindow::SelectedIds() const {
+    QList<qint64> ids;
+    QModelIndexList rows = view_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    for (const QModelIndex& row : rows)
+        ids << model_->PassId(row.row());
+    return ids;
+}
+
+void PassesWindow::UpdateButtons() {
+    const bool chosen = view_->selectionModel()->hasSelection();
+    open_->setEnabled(chosen);
+    delete_->setEnabled(chosen);
+    export_->setEnabled(chosen);
+}
+
+void PassesWindow::OpenSelected() {
+    const QList<qint64> ids = SelectedIds();
+    if (!ids.isEmpty())
+        emit OpenRequested(ids.front());
+}
+
+void PassesWindow::DeleteSelected() {
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty() || !confirmDelete(static_cast<int>(ids.size())))
+        return;
+    writer_.Remove(ids);
+    Say(QString());
+}
+
+void PassesWindow::ExportSelected() {
+    const QList<qint64> ids = SelectedIds();
+    if (ids.isEmpty())
+        return;
+    const QString path = askExportFile();
+    if (path.isEmpty())
+        return;
+    Say(ExportToFile(
+        path, [&](QIODevice& out, QString& why) { return WriteRecordsCsv(reader_, ids, out, why); },
+        QStringLiteral("%1 passes exported to %2").arg(ids.size()).arg(path)));
+}
+
+void PassesWindow::Say(const QString& text) {
+    status_->setText(text);
+}
+
+} // namespace kestivo::ui
