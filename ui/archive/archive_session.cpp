@@ -162,13 +162,24 @@ bool ArchiveSession::OpenPass(qint64 id) {
         return false;
     }
     current_->Continue(*pass);
+    ShowInBox(pass->text);
+    return true;
+}
+
+void ArchiveSession::ShowPass(const PassSnapshot& pass) {
+    current_->Take(pass);
+    ShowInBox(pass.text);
+}
+
+void ArchiveSession::ShowInBox(const QString& text) {
+    if (box_ == nullptr)
+        return;
     muted_ = true;
-    box_->setPlainText(pass->text);
+    box_->setPlainText(text);
     muted_ = false;
     box_->moveCursor(QTextCursor::End);
     form_.raise();
     form_.activateWindow();
-    return true;
 }
 
 bool ArchiveSession::Finish(std::chrono::milliseconds timeout) {

@@ -55,6 +55,12 @@ public:
     void ShowHistory();
     // Puts pass `id` into the box; editing it then continues that pass.
     bool OpenPass(qint64 id);
+    // Ends the current pass, hands `pass` (a file read in, say) to the
+    // archive and puts it into the box as the current pass, so that editing
+    // continues it.
+    void ShowPass(const archive::PassSnapshot& pass);
+    // Puts `text` on the status line.
+    void Say(const QString& text);
     // Hands the current pass over and waits for the archive. Passes that
     // cannot be written are saved as text files in UnarchivedFolder() and
     // said on standard error. True when everything is in the archive.
@@ -70,7 +76,8 @@ protected:
 private:
     void AddMenuItems();
     void FeedBox();
-    void Say(const QString& text);
+    // Gives the box the text of a pass that is already the current pass.
+    void ShowInBox(const QString& text);
     void SaveUnwritten();
 
     Form1& form_;

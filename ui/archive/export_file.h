@@ -11,8 +11,9 @@ class QIODevice;
 namespace kestivo::ui {
 
 // Writes `path` through `write`; returns `done` when the file is complete,
-// else "<path> could not be written: <reason>".
+// else "<path> could not be written: <reason>". `written`, when given, tells
+// which.
 QString ExportToFile(const QString& path, const std::function<bool(QIODevice&, QString&)>& write,
-                     const QString& done);
+                     const QString& done, bool* written = nullptr);
 
 } // namespace kestivo::ui

@@ -1,0 +1,214 @@
+#include "archive/pass_files.h"
+
+#include "archive/archive_session.h"
+#include "archive/export_file.h"
+#include "form1.h"
+
+#include "kestivo/archive/pass_file.h"
+#include "kestivo/archive/pass_snapshot.h"
+#include "kestivo/utf.h"
+#include "kestivo/value_writers.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+
+#include <optional>
+
+namespace kestivo::ui {
+namespace {
+
+// The local files and folders of a drag; other URLs and plain text open
+// nothing.
+QStringList LocalPaths(const QMimeData* mime) {
+    QStringList paths;
+    if (mime == nullptr || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+ValueFormat ValueFormatFor(const QString& path, const QString& filter) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0)
+        return ValueFormat::Json;
+    if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        return ValueFormat::Csv;
+    return filter.contains(QLatin1String("*.json")) ? ValueFormat::Json : ValueFormat::Csv;
+}
+
+PassFiles::PassFiles(Form1& form, ArchiveSession& session, const TelemetryState& state,
+                     QObject* parent)
+    : QObject(parent), form_(form), session_(session), state_(state) {
+    dialogs_.askOpenFiles = [this] {
+        return QFileDialog::getOpenFileNames(
+            &form_, QStringLiteral("Open Pass"), QString(),
+            QStringLiteral("Text files (*.txt *.log);;All files (*)"));
+    };
+    dialogs_.askSaveFile = [this](const QString& caption, const QString& filters, QString& filter) {
+        return QFileDialog::getSaveFileName(&form_, caption, QString(), filters, &filter);
+    };
+    dialogs_.warn = [this](const QString& text) {
+        QMessageBox::warning(&form_, QStringLiteral("Kestivo"), text);
+    };
+    AddMenuItems();
+    // Files dropped anywhere on the window open; the input box itself
+    // refuses every drop, so a drag over it lands on the window.
+    form_.setAcceptDrops(true);
+    form_.installEventFilter(this);
+}
+
+void PassFiles::AddMenuItems() {
+    auto* file = form_.findChild<QMenu*>(QStringLiteral("MnuFile"));
+    if (file == nullptr)
+        return;
+    // After New Pass, before Passes... (or Exit).
+    QAction* before = form_.findChild<QAction*>(QStringLiteral("MenuFilePasses"));
+    if (before == nullptr)
+        before = form_.findChild<QAction*>(QStringLiteral("MenuFileExit"));
+    auto add = [&](const char* caption, const char* name, void (PassFiles::*slot)()) {
+        auto* action = new QAction(QString::fromLatin1(caption), file);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcutContext(Qt::WindowShortcut);
+        file->insertAction(before, action);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add("Open Pass...", "MenuFileOpenPass", &PassFiles::OpenPassDialog)
+        ->setShortcut(QKeySequence::Open);
+    add("Save Pass As...", "MenuFileSavePassAs", &PassFiles::SavePassDialog)
+        ->setShortcut(QKeySequence::Save);
+    add("Export Values...", "MenuFileExportValues", &PassFiles::ExportValuesDialog);
+}
+
+QStringList PassFiles::Open(const QStringList& paths) {
+    QStringList failures;
+    int opened = 0;
+    QString lastPath;
+    // Each pass is handed over once the next one is read, so only two are in
+    // memory; the last one goes into the box.
+    std::optional<archive::PassSnapshot> last;
+    for (const QString& path : archive::PassFilePaths(paths)) {
+        archive::PassFile file = archive::ReadPassFile(path);
+        if (!file.Read()) {
+            failures << file.error;
+            continue;
+        }
+        if (last)
+            session_.Current().Take(*last);
+        last = archive::PassSnapshot{archive::NewPassKey(), 0,
+                                     file.modifiedUtc,      archive::PassSource::File,
+                                     std::move(file.text),  {}};
+        lastPath = path;
+        ++opened;
+    }
+    if (last)
+        session_.ShowPass(*last);
+    if (!failures.isEmpty())
+        session_.Say(failures.join(QStringLiteral("; ")));
+    else if (opened == 1)
+        session_.Say(QStringLiteral("Opened %1").arg(QDir::toNativeSeparators(lastPath)));
+    else if (opened > 1)
+        session_.Say(QStringLiteral("Opened %1 files").arg(opened));
+    return failures;
+}
+
+bool PassFiles::SavePassAs(const QString& path) {
+    return WriteFile(path, Utf16ToUtf8(form_.InputText()),
+                     QStringLiteral("Pass saved to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+bool PassFiles::ExportValues(const QString& path, ValueFormat format) {
+    return WriteFile(path, format == ValueFormat::Json ? FormatJson(state_) : FormatCsv(state_),
+                     QStringLiteral("Values exported to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+bool PassFiles::WriteFile(const QString& path, const std::string& bytes, const QString& done) {
+    bool written = false;
+    const QString said = ExportToFile(
+        path,
+        [&bytes](QIODevice& out, QString&) {
+            const auto size = static_cast<qint64>(bytes.size());
+            return out.write(bytes.data(), size) == size;
+        },
+        done, &written);
+    session_.Say(said);
+    if (!written)
+        dialogs_.warn(said);
+    return written;
+}
+
+void PassFiles::Warn(const QStringList& failures) {
+    if (!failures.isEmpty())
+        dialogs_.warn(failures.join(QLatin1Char('\n')));
+}
+
+void PassFiles::OpenPassDialog() {
+    const QStringList paths = dialogs_.askOpenFiles();
+    if (!paths.isEmpty())
+        Warn(Open(paths));
+}
+
+void PassFiles::SavePassDialog() {
+    QString filter = QStringLiteral("Text files (*.txt)");
+    const QString path =
+        dialogs_.askSaveFile(QStringLiteral("Save Pass As"),
+                             QStringLiteral("Text files (*.txt);;All files (*)"), filter);
+    if (!path.isEmpty())
+        SavePassAs(path);
+}
+
+void PassFiles::ExportValuesDialog() {
+    QString filter = QStringLiteral("CSV files (*.csv)");
+    const QString path = dialogs_.askSaveFile(QStringLiteral("Export Values"),
+                                              QString::fromLatin1(kValueFilters), filter);
+    if (!path.isEmpty())
+        ExportValues(path, ValueFormatFor(path, filter));
+}
+
+bool PassFiles::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &form_)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (LocalPaths(drag->mimeData()).isEmpty())
+            drag->ignore();
+        else
+            drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = LocalPaths(drop->mimeData());
+        if (paths.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        // Opened once the drop is over: a warning must not hold up the drag's
+        // source while it waits for the drop to end.
+        QMetaObject::invokeMethod(
+            this, [this, paths] { Warn(Open(paths)); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+} // namespace kestivo::ui
