@@ -1,8 +1,7 @@
 // The archive in the main window: the File menu items, the current pass fed
 // from the input box, the status line, and the Passes and History windows.
-#include "../ui/ui_test_support.h"
+#include "archived_window.h"
 
-#include "archive/archive_session.h"
 #include "archive/history_window.h"
 #include "archive/passes_window.h"
 #include "fonts.h"
@@ -25,56 +24,7 @@
 using namespace kestivo::ui;
 using namespace std::chrono_literals;
 using kestivo::archive::ArchiveWriter;
-
-namespace {
-
-// A main window with the archive fitted, on an SQLite file of its own.
-struct ArchivedWindow : test::Window {
-    QTemporaryDir dir;
-    std::unique_ptr<ArchiveSession> session;
-
-    explicit ArchivedWindow(std::optional<std::string> archive = std::nullopt) {
-        if (!archive)
-            archive = dir.filePath(QStringLiteral("archive.sqlite")).toStdString();
-        session = std::make_unique<ArchiveSession>(*form, archive, std::string("TEST"));
-    }
-    ~ArchivedWindow() { session.reset(); }
-
-    QPlainTextEdit* Input() const { return Get<QPlainTextEdit>(QStringLiteral("Text8")); }
-    QString Status() const { return Get<QLineEdit>(QStringLiteral("Text7"))->text(); }
-    QAction* Item(const char* name) const { return Get<QAction>(QString::fromLatin1(name)); }
-
-    // The archived texts, oldest first (CR LF shown as "|"), after the
-    // current pass was handed over.
-    QStringList Archived() const {
-        session->Current().Flush();
-        return Written();
-    }
-    // The same, with only what was handed over so far.
-    QStringList Written() const {
-        if (!session->Writer()->Flush(20s))
-            qWarning("the archive could not be written");
-        QStringList texts;
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-            db.setDatabaseName(dir.filePath(QStringLiteral("archive.sqlite")));
-            db.open();
-            QSqlQuery q(QStringLiteral("SELECT text FROM passes ORDER BY id"), db);
-            while (q.next())
-                texts << q.value(0).toString().replace(QStringLiteral("\r\n"), QStringLiteral("|"));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-        return texts;
-    }
-    // Types a pass and ends it with New Pass.
-    void TypePass(const QStringList& lines) {
-        Type(lines);
-        Item("MenuFileNewPass")->trigger();
-    }
-};
-
-} // namespace
+using kestivo::ui::test::ArchivedWindow;
 
 class ArchiveWindowsTest : public QObject {
     Q_OBJECT

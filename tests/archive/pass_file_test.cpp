@@ -1,0 +1,163 @@
+// Pass files: the text a file gives (UTF-8, every kind of line break, however
+// its bytes are cut), the files refused, and the files a folder stands for.
+#include "kestivo/archive/pass_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace kestivo::archive;
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    QByteArray bytes;
+    QString text;
+};
+
+const TextCase kTextCases[] = {
+    {"LF", "RU2VEZ\nM2 1A2 3F4\n", u"RU2VEZ\r\nM2 1A2 3F4\r\n"_qs},
+    {"lone CR", "RU2VEZ\rM2 1A2 3F4", u"RU2VEZ\r\nM2 1A2 3F4"_qs},
+    {"CR LF", "RU2VEZ\r\nM2 1A2 3F4\r\n", u"RU2VEZ\r\nM2 1A2 3F4\r\n"_qs},
+    {"mixed breaks and empty lines", "A\r\r\nB\n\nC\r", u"A\r\n\r\nB\r\n\r\nC\r\n"_qs},
+    {"line and paragraph separators",
+     "A\xE2\x80\xA8"
+     "B\xE2\x80\xA9"
+     "C",
+     u"A\r\nB\r\nC"_qs},
+    {"byte order mark dropped", "\xEF\xBB\xBFRU2VEZ\n", u"RU2VEZ\r\n"_qs},
+    {"invalid bytes",
+     "M2 \xFF"
+     "1A2\n\xC3(",
+     u"M2 \uFFFD1A2\r\n\uFFFD("_qs},
+    {"sequence cut off at the end", "S1 \xE2\x82", u"S1 \uFFFD"_qs},
+    {"multi-byte characters kept", "\xC3\x84 \xF0\x9F\x9B\xB0\n", u"\u00C4 \U0001F6F0\r\n"_qs},
+    {"empty", "", QString()},
+};
+
+QString Read(const QList<QByteArray>& pieces) {
+    PassTextReader reader;
+    for (const QByteArray& piece : pieces)
+        reader.Feed(piece);
+    reader.Finish();
+    return reader.TakeText();
+}
+
+// A file with `bytes` and the modification time `utc`.
+void WriteFile(const QString& path, const QByteArray& bytes, const QDateTime& utc) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.flush()); // a later write would move the time
+    ASSERT_TRUE(file.setFileTime(utc, QFileDevice::FileModificationTime));
+}
+
+// A file of `size` zero bytes that takes no room on the disk.
+void MakeSparse(const QString& path, qint64 size) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(size));
+}
+
+} // namespace
+
+TEST(PassTextReader, GivesCrLfTextHoweverTheBytesAreCut) {
+    for (const TextCase& c : kTextCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Read({c.bytes}).toStdString(), c.text.toStdString());
+        for (qsizetype cut = 1; cut < c.bytes.size(); ++cut)
+            EXPECT_EQ(Read({c.bytes.first(cut), c.bytes.sliced(cut)}).toStdString(),
+                      c.text.toStdString())
+                << "cut at " << cut;
+        QList<QByteArray> bytes;
+        for (const char b : c.bytes)
+            bytes << QByteArray(1, b);
+        EXPECT_EQ(Read(bytes).toStdString(), c.text.toStdString()) << "byte by byte";
+    }
+}
+
+TEST(PassTextReader, StartsAgainAfterTakingTheText) {
+    PassTextReader reader;
+    reader.Feed("\xEF\xBB\xBF"
+                "A\r");
+    reader.Finish();
+    EXPECT_EQ(reader.TakeText().toStdString(), "A\r\n");
+    // A new text: its byte order mark goes too, and its LF is a break of its own.
+    reader.Feed("\xEF\xBB\xBF\nB");
+    reader.Finish();
+    EXPECT_EQ(reader.TakeText().toStdString(), "\r\nB");
+}
+
+TEST(ReadPassFile, ReadsTextAndModificationTime) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pass.txt"));
+    const QDateTime utc(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    WriteFile(path, "RU2VEZ\rM2 1A2 \xFF\n\xEF\xBB\xBF", utc);
+    const PassFile file = ReadPassFile(path);
+    ASSERT_TRUE(file.Read()) << file.error.toStdString();
+    EXPECT_EQ(file.text.toStdString(), "RU2VEZ\r\nM2 1A2 \uFFFD\r\n\uFEFF");
+    EXPECT_EQ(file.modifiedUtc, utc);
+    EXPECT_EQ(file.modifiedUtc.timeSpec(), Qt::UTC);
+}
+
+TEST(ReadPassFile, ReadsAFileOfExactlyTheLargestSize) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("largest.txt"));
+    MakeSparse(path, kMaxPassFileBytes);
+    const PassFile file = ReadPassFile(path);
+    ASSERT_TRUE(file.Read()) << file.error.toStdString();
+    EXPECT_EQ(file.text.size(), kMaxPassFileBytes);
+}
+
+TEST(ReadPassFile, RefusesWhatIsNoPassFileNamingIt) {
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.txt"));
+    MakeSparse(large, kMaxPassFileBytes + 1);
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+
+    const struct {
+        QString path;
+        const char* says;
+    } cases[] = {
+        {large, " is larger than 64 MB and was not opened"},
+        // Reading a pipe would wait for a writer that never comes.
+        {pipe, " is not a regular file and was not opened"},
+        {folder, " is a folder without files to open"},
+        {missing, " could not be opened: no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const PassFile file = ReadPassFile(c.path);
+        EXPECT_FALSE(file.Read());
+        EXPECT_EQ(file.error.toStdString(), c.path.toStdString() + c.says);
+        EXPECT_TRUE(file.text.isEmpty());
+    }
+}
+
+TEST(PassFilePaths, AFolderStandsForItsOwnFilesInNameOrder) {
+    QTemporaryDir dir;
+    const QString logs = dir.filePath(QStringLiteral("logs"));
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(logs + QStringLiteral("/old")));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    for (const char* name : {"b.txt", "a.log", "10.txt", ".hidden", "old/c.txt"})
+        WriteFile(logs + QLatin1Char('/') + QLatin1String(name), "x", utc);
+    const QString single = dir.filePath(QStringLiteral("single.txt"));
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+
+    const QStringList paths = PassFilePaths({single, logs, missing, empty});
+    EXPECT_EQ(paths, (QStringList{single, logs + QStringLiteral("/10.txt"),
+                                  logs + QStringLiteral("/a.log"), logs + QStringLiteral("/b.txt"),
+                                  missing, empty}))
+        << paths.join(QLatin1Char(' ')).toStdString();
+}

@@ -1,0 +1,79 @@
+// The main window with the archive fitted, on an SQLite file of its own, for
+// the window tests of the archive.
+#pragma once
+
+#include "../ui/ui_test_support.h"
+
+#include "archive/archive_session.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kestivo::ui::test {
+
+struct ArchivedWindow : Window {
+    QTemporaryDir dir;
+    std::unique_ptr<ArchiveSession> session;
+
+    explicit ArchivedWindow(std::optional<std::string> archive = std::nullopt) {
+        if (!archive)
+            archive = dir.filePath(QStringLiteral("archive.sqlite")).toStdString();
+        session = std::make_unique<ArchiveSession>(*form, archive, std::string("TEST"));
+    }
+    ~ArchivedWindow() { session.reset(); }
+
+    QPlainTextEdit* Input() const { return Get<QPlainTextEdit>(QStringLiteral("Text8")); }
+    QString Status() const { return Get<QLineEdit>(QStringLiteral("Text7"))->text(); }
+    QAction* Item(const char* name) const { return Get<QAction>(QString::fromLatin1(name)); }
+
+    // The archived texts, oldest first (CR LF shown as "|"), after the
+    // current pass was handed over.
+    QStringList Archived() const {
+        session->Current().Flush();
+        return Written();
+    }
+    // The same, with only what was handed over so far.
+    QStringList Written() const {
+        return Select(QStringLiteral("SELECT text FROM passes ORDER BY id"));
+    }
+    // The rows of `sql` on the archive, their fields joined by " " (CR LF
+    // shown as "|"), once what was handed over so far is written.
+    QStringList Select(const QString& sql) const {
+        using namespace std::chrono_literals;
+        if (!session->Writer()->Flush(20s))
+            qWarning("the archive could not be written");
+        QStringList rows;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(dir.filePath(QStringLiteral("archive.sqlite")));
+            db.open();
+            QSqlQuery q(sql, db);
+            while (q.next()) {
+                QStringList fields;
+                for (int i = 0; i < q.record().count(); ++i)
+                    fields << q.value(i).toString().replace(QStringLiteral("\r\n"),
+                                                            QStringLiteral("|"));
+                rows << fields.join(QLatin1Char(' '));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        return rows;
+    }
+    // Types a pass and ends it with New Pass.
+    void TypePass(const QStringList& lines) {
+        Type(lines);
+        Item("MenuFileNewPass")->trigger();
+    }
+};
+
+} // namespace kestivo::ui::test
