@@ -73,10 +73,10 @@ open_file_item() {
     done
     e2e_fail "the File menu did not open '$name'"
 }
-open_file_item "Kestivo Passes" 2
+open_file_item "Kestivo Passes" 5
 # Without a window manager the new window may cover the main one.
 xdotool windowmove "$(e2e_wait_window "Kestivo Passes")" 0 600
-open_file_item "Kestivo History" 3
+open_file_item "Kestivo History" 6
 xdotool windowmove "$(e2e_wait_window "Kestivo History")" 0 600
 
 # SIGTERM archives an edit that the 2 s have not reached yet.
