@@ -82,11 +82,6 @@ xdotool windowmove "$(e2e_wait_window "Kestivo History")" 0 600
 # SIGTERM archives an edit that the 2 s have not reached yet.
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 e2e_type "$wid" "X"
-kill -TERM "$pid"
-for _ in $(seq 1 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && e2e_fail "SIGTERM did not end the program"
+e2e_terminate "$pid"
 passes | grep -q "X" || e2e_fail "the last edit was not archived at SIGTERM: '$(passes)'"
 echo "archive end-to-end: ok"

@@ -8,6 +8,7 @@
 #   e2e_screenshot WID FILE   saves the window as a PNG
 #   e2e_pixel FILE X Y        prints "R,G,B" of that pixel
 #   e2e_size FILE             prints "W H" of an image
+#   e2e_terminate PID         sends SIGTERM, waits up to 10 s for the end
 #   e2e_begin                 a scratch folder (E2E_WORK) and an X display
 #   e2e_cleanup               ends what the functions above began, removes
 #                             E2E_WORK and every path listed in E2E_REMOVE
@@ -172,4 +173,15 @@ e2e_wait_until() {
         tries=$((tries - 1))
     done
     return 1
+}
+
+# Sends SIGTERM to PID and waits up to 10 s for it to end.
+e2e_terminate() {
+    local pid=$1
+    kill -TERM "$pid"
+    for _ in $(seq 1 200); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    e2e_fail "SIGTERM did not end the program"
 }

@@ -48,11 +48,6 @@ e2e_wait_until 15 archived_is "$expected" || e2e_fail "files not archived: '$(pa
 # The last file is in the box with the cursor at its end: typing goes on
 # with that pass, and SIGTERM archives it.
 e2e_type "$wid" "S1 60 C0 3E 36"
-kill -TERM "$pid"
-for _ in $(seq 1 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && e2e_fail "SIGTERM did not end the program"
+e2e_terminate "$pid"
 archived_is "${expected}S1 60 C0 3E 36" || e2e_fail "the last pass was not continued: '$(passes)'"
 echo "pass files end-to-end: ok"
