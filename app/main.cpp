@@ -1,20 +1,40 @@
 // Kestivo: decodes the CW telemetry beacons of the VEVID-E satellites.
 #include "archive/archive_session.h"
+#include "follow_arguments.h"
+#include "follow_controller.h"
 #include "form1.h"
 
 #include "kestivo/telemetry_state.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+
+    const kestivo::ui::FollowRequest follow =
+        kestivo::ui::ParseFollowArguments(QApplication::arguments().mid(1));
+    if (!follow.error.isEmpty()) {
+        std::fprintf(stderr, "kestivo: %s\n", follow.error.toLocal8Bit().constData());
+        return 2;
+    }
 
     // The telemetry state lives from start to exit; only the decode pass
     // writes it.
     kestivo::TelemetryState state;
     kestivo::ui::Form1 form(state);
     // Every pass goes to the archive; File gets New Pass, Passes, History.
-    kestivo::ui::ArchiveSession::Install(form);
+    kestivo::ui::ArchiveSession* archive = kestivo::ui::ArchiveSession::Install(form);
+    // File gets Follow File... and Follow fldigi; followed text is archived
+    // with its arrival times.
+    kestivo::ui::FollowController* following = kestivo::ui::FollowController::Install(form);
+    QObject::connect(following, &kestivo::ui::FollowController::TextReceived, archive,
+                     &kestivo::ui::ArchiveSession::LiveTextArrived);
     form.show();
+    if (follow.kind == kestivo::ui::FollowRequest::Kind::File)
+        following->FollowFile(follow.target);
+    else if (follow.kind == kestivo::ui::FollowRequest::Kind::Fldigi)
+        following->FollowFldigi(follow.target);
     return QApplication::exec();
 }
