@@ -130,6 +130,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText(), QString("M6 0A1 3F2 2\n"), kWaitMs);
         QCOMPARE(w.state.Count(Tag::M2), 0);
         QCOMPARE(w.state.Count(Tag::M6), 1);
+        // The file did not exist when following began: all of it arrived
+        // live, in two passes.
+        const QStringList rows = w.ArchivedRecords();
+        QStringList records;
+        for (const QString& row : rows)
+            records << row.section(' ', 1);
+        QCOMPARE(records, QStringList({"follow M2 1 live", "follow M2 2 live", "follow S1 1 live",
+                                       "follow M6 1 live"}));
+        QVERIFY(rows[0].section(' ', 0, 0) != rows[3].section(' ', 0, 0));
     }
 
     void followedFileIsArchivedWithArrivalTimes() {

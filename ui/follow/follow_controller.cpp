@@ -101,6 +101,12 @@ void FollowController::Follow(std::unique_ptr<live::TextSource> source, QAction*
     connect(source_.get(), &live::TextSource::newPass, this, &FollowController::OnNewPass);
     connect(source_.get(), &live::TextSource::textArrived, this, &FollowController::OnText);
     connect(source_.get(), &live::TextSource::statusChanged, &statusLine_, &QLineEdit::setText);
+    // A source that could not be read at first (no file yet, fldigi not up)
+    // finds text later that arrived since.
+    connect(source_.get(), &live::TextSource::statusChanged, this, [this] {
+        if (source_ && source_->state() == live::TextSource::State::Waiting)
+            firstPass_ = false;
+    });
     UpdateChecks(item);
     source_->start();
 }

@@ -58,7 +58,7 @@ signals:
     // The box now ends with `crlfPiece` (its text with CR LF breaks), which
     // arrived at `utc` from `source` ("follow", "fldigi"). After a new pass
     // replaced the box's text, the piece is that whole text, or empty when
-    // the source held it before following began (it has no arrival time).
+    // the source held it when following began (it has no arrival time).
     void TextReceived(const QString& crlfPiece, const QDateTime& utc, const QString& source);
 
 protected:
@@ -85,7 +85,9 @@ private:
     LineMaker lines_;
     std::u16string made_;
     QString fldigiSetting_;
-    bool firstPass_ = false; // the next new pass is the text found on starting
+    // The next new pass is the text the source held when following began
+    // (read at once, the source not having had to wait for it).
+    bool firstPass_ = false;
 };
 
 } // namespace kestivo::ui
