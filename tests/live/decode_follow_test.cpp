@@ -37,24 +37,20 @@ protected:
         program_.start(QStringLiteral(KESTIVO_DECODE), arguments);
         ASSERT_TRUE(program_.waitForStarted());
     }
-    // Reads standard output until `text` is in it; false after kWait.
+    // Reads standard output (error) until `text` is in it; false after kWait.
     bool WaitForOutput(const QByteArray& text) {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (!out_.contains(text)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            program_.waitForReadyRead(100);
-            out_ += program_.readAllStandardOutput();
-        }
-        return true;
+        return WaitFor(out_, text, [this] { return program_.readAllStandardOutput(); });
     }
     bool WaitForError(const QByteArray& text) {
+        return WaitFor(err_, text, [this] { return program_.readAllStandardError(); });
+    }
+    template <typename Read> bool WaitFor(QByteArray& seen, const QByteArray& text, Read read) {
         const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (!err_.contains(text)) {
+        while (!seen.contains(text)) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             program_.waitForReadyRead(100);
-            err_ += program_.readAllStandardError();
+            seen += read();
         }
         return true;
     }

@@ -1,6 +1,7 @@
 // The archive in the main window: the File menu items, the current pass fed
 // from the input box, the status line, and the Passes and History windows.
 #include "../ui/ui_test_support.h"
+#include "archive_peek.h"
 
 #include "archive/archive_session.h"
 #include "archive/history_window.h"
@@ -54,17 +55,11 @@ struct ArchivedWindow : test::Window {
     QStringList Written() const {
         if (!session->Writer()->Flush(20s))
             qWarning("the archive could not be written");
-        QStringList texts;
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-            db.setDatabaseName(dir.filePath(QStringLiteral("archive.sqlite")));
-            db.open();
-            QSqlQuery q(QStringLiteral("SELECT text FROM passes ORDER BY id"), db);
-            while (q.next())
-                texts << q.value(0).toString().replace(QStringLiteral("\r\n"), QStringLiteral("|"));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        QStringList texts =
+            test::PeekArchive(dir.filePath(QStringLiteral("archive.sqlite")),
+                              QStringLiteral("SELECT text FROM passes ORDER BY id"));
+        for (QString& text : texts)
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
         return texts;
     }
     // Types a pass and ends it with New Pass.

@@ -5,6 +5,7 @@
 // the followed passes archived with their source and arrival times.
 #include "../ui/ui_test_support.h"
 
+#include "../ui_archive/archive_peek.h"
 #include "archive/archive_session.h"
 #include "fake_fldigi.h"
 #include "file_writers.h"
@@ -14,8 +15,6 @@
 
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace kestivo::ui;
@@ -52,31 +51,19 @@ struct FollowingWindow : test::Window {
     QString Status() const { return Get<QLineEdit>(QStringLiteral("Text7"))->text(); }
     QAction* Item(const char* name) const { return Get<QAction>(QString::fromLatin1(name)); }
 
-    // Each archived record as "source tag record live" (live: whether it
-    // has an arrival time), by pass, after the current pass was handed over.
+    // Each archived record as "pass source tag record time" (pass: 1 for
+    // the first archived pass, and so on; time "-" for a record without an
+    // arrival time, else "live"), after the current pass was handed over.
     QStringList ArchivedRecords() const {
         session->Current().Flush();
         if (!session->Writer()->Flush(20s))
             qWarning("the archive could not be written");
-        QStringList rows;
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-            db.setDatabaseName(dir.filePath(QStringLiteral("archive.sqlite")));
-            db.open();
-            QSqlQuery q(QStringLiteral("SELECT p.id, p.source, r.tag, r.record, r.received_utc "
-                                       "FROM passes p LEFT JOIN records r ON r.pass_id = p.id "
-                                       "ORDER BY p.id, r.tag, r.record"),
-                        db);
-            while (q.next())
-                rows << QStringLiteral("%1 %2 %3 %4 %5")
-                            .arg(q.value(0).toString(), q.value(1).toString(),
-                                 q.value(2).toString(), q.value(3).toString(),
-                                 q.value(4).isNull() ? QStringLiteral("-")
-                                                     : QStringLiteral("live"));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-        return rows;
+        return test::PeekArchive(
+            dir.filePath(QStringLiteral("archive.sqlite")),
+            QStringLiteral("SELECT dense_rank() OVER (ORDER BY p.id), p.source, r.tag, r.record, "
+                           "CASE WHEN r.received_utc IS NOT NULL THEN 'live' END "
+                           "FROM passes p JOIN records r ON r.pass_id = p.id "
+                           "ORDER BY p.id, r.tag, r.record"));
     }
 };
 
@@ -132,13 +119,8 @@ private slots:
         QCOMPARE(w.state.Count(Tag::M6), 1);
         // The file did not exist when following began: all of it arrived
         // live, in two passes.
-        const QStringList rows = w.ArchivedRecords();
-        QStringList records;
-        for (const QString& row : rows)
-            records << row.section(' ', 1);
-        QCOMPARE(records, QStringList({"follow M2 1 live", "follow M2 2 live", "follow S1 1 live",
-                                       "follow M6 1 live"}));
-        QVERIFY(rows[0].section(' ', 0, 0) != rows[3].section(' ', 0, 0));
+        QCOMPARE(w.ArchivedRecords(), QStringList({"1 follow M2 1 live", "1 follow M2 2 live",
+                                                   "1 follow S1 1 live", "2 follow M6 1 live"}));
     }
 
     void followedFileIsArchivedWithArrivalTimes() {
@@ -157,17 +139,10 @@ private slots:
         kestivo::live::test::Replace(path, "M6 0A1 3F2 2\n");
         QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M6 0A1 3F2 2\n"), kWaitMs);
 
-        const QStringList rows = w.ArchivedRecords();
-        QCOMPARE(rows.size(), 5);
-        const auto at = [&](int i) { return rows[i].section(' ', 1); };
-        QCOMPARE(at(0), QString("typed S2 1 -"));
-        QCOMPARE(at(1), QString("follow M2 1 -"));
-        QCOMPARE(at(2), QString("follow M2 2 live"));
-        QCOMPARE(at(3), QString("follow S1 1 live"));
-        QCOMPARE(at(4), QString("follow M6 1 live"));
         // Three passes: typed, the followed file, the file that replaced it.
-        QCOMPARE(rows[1].section(' ', 0, 0), rows[3].section(' ', 0, 0));
-        QVERIFY(rows[4].section(' ', 0, 0) != rows[3].section(' ', 0, 0));
+        QCOMPARE(w.ArchivedRecords(),
+                 QStringList({"1 typed S2 1 -", "2 follow M2 1 -", "2 follow M2 2 live",
+                              "2 follow S1 1 live", "3 follow M6 1 live"}));
     }
 
     void fldigiItemFollowsRetriesAndTheCheckedItemStops() {
@@ -204,12 +179,9 @@ private slots:
         // The operator's text stays after stopping.
         QCOMPARE(w.Input().toPlainText(), QString("M6 0A1 3F2 2\n"));
 
-        const QStringList rows = w.ArchivedRecords();
-        QCOMPARE(rows.size(), 3);
-        const auto at = [&](int i) { return rows[i].section(' ', 1); };
-        QCOMPARE(at(0), QString("fldigi M2 1 -"));
-        QCOMPARE(at(1), QString("fldigi S1 1 live"));
-        QCOMPARE(at(2), QString("fldigi M6 1 live"));
+        // fldigi's first text was there before following began.
+        QCOMPARE(w.ArchivedRecords(),
+                 QStringList({"1 fldigi M2 1 -", "1 fldigi S1 1 live", "2 fldigi M6 1 live"}));
     }
 
     void oneSourceAtATime() {
