@@ -67,4 +67,23 @@ row=$(sqlite3 "$archive" "SELECT source, m2_count, s1_count FROM passes;")
 [ "$row" = "follow|1|3" ] || e2e_fail "pass row '$row'"
 live=$(sqlite3 "$archive" "SELECT count(*) FROM records WHERE received_utc IS NOT NULL;")
 [ "$live" = 4 ] || e2e_fail "$live of 4 records have an arrival time"
+
+# SIGTERM ends following with the pass complete: the characters that the
+# line maker holds back (a trailing "S" may begin a tag) are archived too.
+rm -f "$rx"
+e2e_launch "$work/kestivo" --follow "$rx"
+pid=$E2E_LAST_PID
+wid=$(e2e_wait_window "Kestivo (Pelmar)")
+printf 'RU2VEZ M2 1A2 3F4 S' >>"$rx"
+last_text() {
+    sqlite3 "$archive" "SELECT replace(text, char(13, 10), '|') FROM passes ORDER BY id DESC LIMIT 1;"
+}
+archived_3f4() {
+    [ "$(last_text)" = "RU2VEZ |M2 1A2 3F4 " ]
+}
+e2e_wait_until 15 archived_3f4 || e2e_fail "the followed text is not archived: '$(last_text)'"
+kill -TERM "$pid"
+wait "$pid" || e2e_fail "SIGTERM: status $?"
+[ "$(last_text)" = "RU2VEZ |M2 1A2 3F4 S" ] ||
+    e2e_fail "the held-back character is not archived at SIGTERM: '$(last_text)'"
 echo "follow end-to-end: ok"

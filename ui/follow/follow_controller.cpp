@@ -26,8 +26,9 @@ FollowController* FollowController::Install(Form1& form) {
     auto* following = new FollowController(*box, *status, *file, exit, &form);
     if (const std::optional<std::string>& fldigi = form.FileSettings().fldigi)
         following->SetFldigiSetting(QString::fromStdString(*fldigi));
-    // Closing the window ends following first, so that the pass is complete
-    // when it is archived.
+    // Closing the window (File > Exit, or quitting on SIGTERM and SIGINT,
+    // which closes the windows first) ends following before the archive
+    // takes the pass, so that what the line maker held back is in it.
     form.installEventFilter(following);
     return following;
 }
