@@ -2,6 +2,8 @@
 #include "archive/archive_session.h"
 #include "archive/pass_files.h"
 #include "archive/start_files.h"
+#include "follow_arguments.h"
+#include "follow_controller.h"
 #include "form1.h"
 
 #include "kestivo/telemetry_state.h"
@@ -12,11 +14,17 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+
+    const kestivo::ui::FollowRequest follow =
+        kestivo::ui::ParseFollowArguments(QApplication::arguments().mid(1));
+    if (!follow.error.isEmpty()) {
+        std::fprintf(stderr, "kestivo: %s\n", follow.error.toLocal8Bit().constData());
+        return 2;
+    }
     // kestivo [FILE...]: files and folders opened as passes at start.
-    const kestivo::ui::StartFiles start =
-        kestivo::ui::ParseStartFiles(QCoreApplication::arguments().mid(1));
+    const kestivo::ui::StartFiles start = kestivo::ui::ParseStartFiles(follow.others);
     if (!start.error.isEmpty()) {
-        std::fprintf(stderr, "kestivo: %s\n", qPrintable(start.error));
+        std::fprintf(stderr, "kestivo: %s\n", start.error.toLocal8Bit().constData());
         return 2;
     }
 
@@ -25,11 +33,21 @@ int main(int argc, char* argv[]) {
     kestivo::TelemetryState state;
     kestivo::ui::Form1 form(state);
     // Every pass goes to the archive; File gets New Pass, Passes, History.
-    kestivo::ui::ArchiveSession* session = kestivo::ui::ArchiveSession::Install(form);
+    kestivo::ui::ArchiveSession* archive = kestivo::ui::ArchiveSession::Install(form);
     // File gets Open Pass, Save Pass As, Export Values; files drop on the window.
-    auto* files = new kestivo::ui::PassFiles(form, *session, state, &form);
+    auto* files = new kestivo::ui::PassFiles(form, *archive, state, &form);
+    // File gets Follow File... and Follow fldigi; followed text is archived
+    // with its arrival times.
+    kestivo::ui::FollowController* following = kestivo::ui::FollowController::Install(form);
+    QObject::connect(following, &kestivo::ui::FollowController::TextReceived, archive,
+                     &kestivo::ui::ArchiveSession::LiveTextArrived);
     form.show();
+    // The files first: a pass followed from the start is the last one.
     for (const QString& failure : files->Open(start.paths))
-        std::fprintf(stderr, "kestivo: %s\n", qPrintable(failure));
+        std::fprintf(stderr, "kestivo: %s\n", failure.toLocal8Bit().constData());
+    if (follow.kind == kestivo::ui::FollowRequest::Kind::File)
+        following->FollowFile(follow.target);
+    else if (follow.kind == kestivo::ui::FollowRequest::Kind::Fldigi)
+        following->FollowFldigi(follow.target);
     return QApplication::exec();
 }

@@ -259,8 +259,8 @@ void Form1::SetChannelCaptions() {
 void Form1::ReadSettingsStep() {
     QString imagePath;
     bool buttonHidden = screenshotButton_->isHidden();
-    settings::ApplySettings(settings::ReadSettingsFile(settings::SettingsFilePath()), imagePath,
-                            buttonHidden);
+    fileSettings_ = settings::ReadSettingsFile(settings::SettingsFilePath());
+    settings::ApplySettings(fileSettings_, imagePath, buttonHidden);
     screenshotButton_->setHidden(buttonHidden);
     Screenshot().SetImagePath(imagePath);
 }

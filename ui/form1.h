@@ -4,6 +4,7 @@
 // table (form_layout.h) and named after it.
 #pragma once
 
+#include "kestivo/settings_parser.h"
 #include "kestivo/telemetry_state.h"
 
 #include <QMainWindow>
@@ -44,6 +45,9 @@ public:
     RecordNavigator& Navigator() const { return *navigator_; }
     // The input text with CR LF breaks as the decoder last read it.
     const std::u16string& InputText() const { return inputText_; }
+    // What conf.ini set, as read once when the window loaded; the features
+    // fitted onto the window (archive, following) take their values here.
+    const settings::Settings& FileSettings() const { return fileSettings_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -72,6 +76,7 @@ private:
 
     TelemetryState& state_;
     std::u16string inputText_; // the input text with CR LF breaks, reused
+    settings::Settings fileSettings_;
 
     QWidget* client_ = nullptr;
     InputTextBox* input_ = nullptr;           // Text8

@@ -17,61 +17,23 @@
 #include "kestivo/file_follower.h"
 #include "kestivo/fldigi_client.h"
 
+#include "bench_support.h"
 #include "fake_fldigi.h"
 #include "source_log.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <memory>
-#include <random>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace kestivo::live;
-using Clock = std::chrono::steady_clock;
-
-int EnvInt(const char* name, int fallback) {
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
-double EnvSeconds(const char* name, double fallback) {
-    bool ok = false;
-    const double value = qEnvironmentVariable(name).toDouble(&ok);
-    return ok && value > 0 ? value : fallback;
-}
-
-void RunEventLoopFor(std::chrono::milliseconds time) {
-    QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void Append(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-    if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    ::close(fd);
-}
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using namespace kestivo::live::bench;
 
 void BM_FileLineToSignal(benchmark::State& state, bool notifications) {
     QTemporaryDir dir;
@@ -83,26 +45,14 @@ void BM_FileLineToSignal(benchmark::State& state, bool notifications) {
     follower.start();
     if (!log.waitFor([&] { return log.passes == 1; }))
         state.SkipWithError("the follower never started");
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> phase(
-        0, static_cast<int>(FileFollower::kCheckPeriod.count()) - 1);
-    for (auto _ : state) {
-        RunEventLoopFor(std::chrono::milliseconds(phase(random)));
-        const qsizetype before = log.passText.size();
-        const auto written = Clock::now();
-        Append(path, "S1 80 40 C0 FF\n");
-        if (!log.waitFor([&] { return log.passText.size() > before; })) {
-            state.SkipWithError("the line never arrived");
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - written).count());
-    }
+    TimeAppendedLines(
+        state, path, FileFollower::kCheckPeriod, [&] { return log.passText.size(); },
+        [&](const std::function<bool()>& condition) { return log.waitFor(condition); });
 }
 
 enum class Idle { FilePeriodic, FileNotified, FldigiRunning, FldigiAbsent };
 
 void BM_IdleFollowing(benchmark::State& state, Idle what) {
-    const auto idle = std::chrono::duration<double>(EnvSeconds("KESTIVO_IDLE_SECONDS", 10));
     for (auto _ : state) {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath("rx.txt");
@@ -123,43 +73,20 @@ void BM_IdleFollowing(benchmark::State& state, Idle what) {
         source->start();
         log.waitFor([&] { return !log.statuses.isEmpty(); });
 
-        const double cpu = CpuSeconds();
-        const auto start = Clock::now();
-        RunEventLoopFor(std::chrono::duration_cast<std::chrono::milliseconds>(idle));
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(wall);
-        state.counters["core_percent"] = 100.0 * (CpuSeconds() - cpu) / wall;
+        MeasureIdle(state);
         source->stop();
     }
-}
-
-double Quantile(const std::vector<double>& v, double q) {
-    std::vector<double> sorted = v;
-    std::sort(sorted.begin(), sorted.end());
-    const auto at = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
-    return sorted.empty() ? 0 : sorted[at];
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int samples = EnvInt("KESTIVO_LATENCY_SAMPLES", 40);
     for (const bool notifications : {true, false}) {
         benchmark::RegisterBenchmark(notifications ? "FileLineToSignal/notifications"
                                                    : "FileLineToSignal/periodic_check_only",
                                      BM_FileLineToSignal, notifications)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->Repetitions(samples)
-            ->ComputeStatistics("min", [](const std::vector<double>& v) { return Quantile(v, 0); })
-            ->ComputeStatistics("p90",
-                                [](const std::vector<double>& v) { return Quantile(v, 0.9); })
-            ->ComputeStatistics("p99",
-                                [](const std::vector<double>& v) { return Quantile(v, 0.99); })
-            ->ComputeStatistics("max", [](const std::vector<double>& v) { return Quantile(v, 1); })
-            ->ReportAggregatesOnly(true);
+            ->Apply(AsLatencySamples);
     }
     const std::pair<const char*, Idle> idle[] = {
         {"IdleFollowing/file_periodic_check_only", Idle::FilePeriodic},
@@ -168,10 +95,7 @@ int main(int argc, char** argv) {
         {"IdleFollowing/fldigi_not_running", Idle::FldigiAbsent},
     };
     for (const auto& [name, what] : idle)
-        benchmark::RegisterBenchmark(name, BM_IdleFollowing, what)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+        benchmark::RegisterBenchmark(name, BM_IdleFollowing, what)->Apply(AsIdleMeasurement);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

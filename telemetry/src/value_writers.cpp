@@ -7,6 +7,26 @@
 
 namespace kestivo {
 
+std::string CsvFields(const TelemetryRecord& record) {
+    std::string out;
+    for (double value : record.field) {
+        out += ',';
+        out += RoundTripText(value);
+    }
+    return out;
+}
+
+std::string JsonFields(const TelemetryRecord& record) {
+    std::string out = "[";
+    for (std::size_t f = 0; f < record.field.size(); ++f) {
+        if (f != 0)
+            out += ", ";
+        out += RoundTripText(record.field[f]);
+    }
+    out += ']';
+    return out;
+}
+
 std::string FormatCsv(const TelemetryState& state) {
     std::string out = "tag,record,field0,field1,field2,field3\n";
     for (Tag tag : kAllTags) {
@@ -14,10 +34,7 @@ std::string FormatCsv(const TelemetryState& state) {
             out += TagName(tag);
             out += ',';
             out += std::to_string(n);
-            for (double value : record.field) {
-                out += ',';
-                out += RoundTripText(value);
-            }
+            out += CsvFields(record);
             out += '\n';
         });
     }
@@ -44,13 +61,9 @@ std::string FormatJson(const TelemetryState& state) {
         out += TagName(tag);
         out += "\": [";
         ForEachStoredRecord(state, tag, [&](int n, const TelemetryRecord& record) {
-            out += n == 1 ? "[" : ", [";
-            for (std::size_t f = 0; f < record.field.size(); ++f) {
-                if (f != 0)
-                    out += ", ";
-                out += RoundTripText(record.field[f]);
-            }
-            out += ']';
+            if (n != 1)
+                out += ", ";
+            out += JsonFields(record);
         });
         out += ']';
     }

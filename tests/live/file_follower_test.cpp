@@ -1,5 +1,6 @@
 #include "kestivo/file_follower.h"
 
+#include "file_writers.h"
 #include "source_log.h"
 
 #include <QDir>
@@ -17,31 +18,9 @@ namespace {
 
 using test::SourceLog;
 using Kind = SourceLog::Event::Kind;
-
-// Writers as CW decoders write: each call opens, writes and closes, the way
-// fldigi's receive text stream appends one character at a time.
-void Append(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
-    ::close(fd);
-}
-
-// Truncates the file in place (same file) and writes `bytes` from its start.
-void Rewrite(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
-    ::close(fd);
-}
-
-// Puts another file in the place of the old one, the way log rotation does.
-void Replace(const QString& path, const QByteArray& bytes) {
-    Rewrite(path + ".new", bytes);
-    ASSERT_EQ(
-        ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()),
-        0);
-}
+using test::Append;
+using test::Replace;
+using test::Rewrite;
 
 // Every case runs twice: with change notifications, and with the periodic
 // check alone, as on a file system whose notifications never arrive.

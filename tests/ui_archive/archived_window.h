@@ -4,13 +4,12 @@
 
 #include "../ui/ui_test_support.h"
 
+#include "archive_peek.h"
+
 #include "archive/archive_session.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -45,28 +44,15 @@ struct ArchivedWindow : Window {
     QStringList Written() const {
         return Select(QStringLiteral("SELECT text FROM passes ORDER BY id"));
     }
-    // The rows of `sql` on the archive, their fields joined by " " (CR LF
-    // shown as "|"), once what was handed over so far is written.
+    // The rows of `sql` on the archive (see PeekArchive; CR LF shown as
+    // "|"), once what was handed over so far is written.
     QStringList Select(const QString& sql) const {
         using namespace std::chrono_literals;
         if (!session->Writer()->Flush(20s))
             qWarning("the archive could not be written");
-        QStringList rows;
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-            db.setDatabaseName(dir.filePath(QStringLiteral("archive.sqlite")));
-            db.open();
-            QSqlQuery q(sql, db);
-            while (q.next()) {
-                QStringList fields;
-                for (int i = 0; i < q.record().count(); ++i)
-                    fields << q.value(i).toString().replace(QStringLiteral("\r\n"),
-                                                            QStringLiteral("|"));
-                rows << fields.join(QLatin1Char(' '));
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        QStringList rows = PeekArchive(dir.filePath(QStringLiteral("archive.sqlite")), sql);
+        for (QString& row : rows)
+            row.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
         return rows;
     }
     // Types a pass and ends it with New Pass.

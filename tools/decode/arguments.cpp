@@ -70,6 +70,8 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
             } else if (argument == "--version") {
                 result.options.version = true;
                 return result;
+            } else if (argument == "--follow") {
+                result.options.follow = true;
             } else if (argument == "--csv") {
                 csv = true;
             } else if (argument == "--json") {
@@ -99,12 +101,17 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
         result.error = "--csv and --json cannot be used together";
         return result;
     }
+    if (result.options.follow && result.options.standardInput) {
+        result.error = "--follow needs a FILE (not standard input)";
+        return result;
+    }
     result.options.form = csv ? OutputForm::Csv : json ? OutputForm::Json : OutputForm::Report;
     return result;
 }
 
 std::string UsageText() {
     return "Usage: kestivo-decode [--csv | --json] [FILE]\n"
+           "       kestivo-decode --follow [--csv | --json] FILE\n"
            "Decodes the CW telemetry text of a VEVID-E pass the way the Kestivo window\n"
            "does and prints the decoded tables.\n"
            "\n"
@@ -116,6 +123,15 @@ std::string UsageText() {
            "               the kept records with the captions and units of the window\n"
            "  --csv        tag,record,field0,field1,field2,field3, one row per record\n"
            "  --json       satellite, counts and the records of every table\n"
+           "  --follow     follow FILE as a CW decoder appends to it and print each\n"
+           "               record as it is stored, with the time it arrived: CSV rows\n"
+           "               received_utc,tag,record,field0..field3 (the default), or\n"
+           "               with --json one object a line with received_utc, tag,\n"
+           "               record and fields. The text is broken into lines before\n"
+           "               every group first. FILE may not exist yet; a truncated or\n"
+           "               replaced FILE starts a new pass. Runs until SIGINT or\n"
+           "               SIGTERM (status 0) or until standard output closes\n"
+           "               (status 0, nothing said).\n"
            "  -h, --help   show this text\n"
            "  --version    show the version\n"
            "\n"

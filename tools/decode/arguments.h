@@ -14,6 +14,7 @@ struct Options {
     OutputForm form = OutputForm::Report;
     bool standardInput = true; // no FILE, or FILE "-"
     std::string file;          // the FILE to read when not standard input
+    bool follow = false;       // --follow: print records as FILE grows
     bool help = false;
     bool version = false;
 };

@@ -74,7 +74,7 @@ std::string Formatted(const TelemetryState& state, OutputForm form) {
 } // namespace
 
 int Run(std::span<const std::string_view> arguments, int standardInput, std::ostream& out,
-        std::ostream& err) {
+        std::ostream& err, FollowRunner follow) {
     const ParsedArguments parsed = ParseArguments(arguments);
     if (!parsed.error.empty()) {
         err << kProgram << ": " << parsed.error << " (see --help)\n";
@@ -85,6 +85,13 @@ int Run(std::span<const std::string_view> arguments, int standardInput, std::ost
         return Write(out, UsageText(), err) ? 0 : 1;
     if (options.version)
         return Write(out, VersionLine(), err) ? 0 : 1;
+    if (options.follow) {
+        if (follow == nullptr) {
+            err << kProgram << ": --follow is not available here\n";
+            return 2;
+        }
+        return follow(options, out, err);
+    }
 
     int fd = standardInput;
     const std::string source =
@@ -124,11 +131,11 @@ int Unexpected(std::ostream& err, const char* what) {
 
 } // namespace
 
-int Main(int argc, const char* const* argv, int standardInput, std::ostream& out,
-         std::ostream& err) {
+int Main(int argc, const char* const* argv, int standardInput, std::ostream& out, std::ostream& err,
+         FollowRunner follow) {
     try {
         const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-        return Run(arguments, standardInput, out, err);
+        return Run(arguments, standardInput, out, err, follow);
     } catch (const std::exception& e) {
         return Unexpected(err, e.what());
     } catch (...) {

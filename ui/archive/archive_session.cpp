@@ -7,7 +7,6 @@
 
 #include "kestivo/archive/csv_export.h"
 #include "kestivo/archive/pass_queries.h"
-#include "kestivo/settings_file.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,7 +28,7 @@ QString UnarchivedFolder() {
 }
 
 ArchiveSession* ArchiveSession::Install(Form1& form) {
-    const settings::Settings read = settings::ReadSettingsFile(settings::SettingsFilePath());
+    const settings::Settings& read = form.FileSettings();
     auto* session = new ArchiveSession(form, read.archive, read.station, &form);
     QuitOnTerminationSignals();
     return session;
@@ -150,6 +149,12 @@ void ArchiveSession::ShowHistory() {
     history_->raise();
     history_->activateWindow();
     history_->Refresh();
+}
+
+void ArchiveSession::LiveTextArrived(const QString& crlfPiece, const QDateTime& utc,
+                                     const QString& source) {
+    if (const std::optional<PassSource> kind = SourceFromName(source))
+        current_->Arrived(crlfPiece, utc, *kind);
 }
 
 bool ArchiveSession::OpenPass(qint64 id) {

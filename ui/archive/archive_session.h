@@ -34,7 +34,7 @@ public:
     // How long the end of the program waits for the archive.
     static constexpr std::chrono::milliseconds kFinishTimeout{5000};
 
-    // Reads ARCHIVE and STATION from conf.ini beside the executable, fits
+    // Takes ARCHIVE and STATION of conf.ini as the window read them, fits
     // the archive onto `form` and makes SIGTERM and SIGINT quit in order.
     static ArchiveSession* Install(Form1& form);
 
@@ -53,6 +53,12 @@ public:
     void NewPass();
     void ShowPasses();
     void ShowHistory();
+    // A live source appended `crlfPiece` (CR LF breaks) to the box, which
+    // holds it now; it arrived at `utc` from `source` ("follow", "fldigi"),
+    // which becomes the current pass's source. An empty piece only names the
+    // source of the text the box was just given (text that was there before
+    // following began, and so has no arrival time).
+    void LiveTextArrived(const QString& crlfPiece, const QDateTime& utc, const QString& source);
     // Puts pass `id` into the box; editing it then continues that pass.
     bool OpenPass(qint64 id);
     // Ends the current pass, hands `pass` (a file read in, say) to the

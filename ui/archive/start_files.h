@@ -12,9 +12,9 @@ struct StartFiles {
     QString error;     // an argument that is no file: the message to print
 };
 
-// `arguments` without the program name (Qt's own options already taken out
-// by QApplication). After "--" every argument is a file, also one that
-// starts with "-"; before it such an argument is an unknown option.
+// `arguments` without the program name, Qt's own options already taken out
+// by QApplication and the following options by ParseFollowArguments. After "--" every argument is a
+// file, also one that starts with "-"; before it such an argument is an unknown option.
 StartFiles ParseStartFiles(const QStringList& arguments);
 
 } // namespace kestivo::ui

@@ -20,6 +20,11 @@ std::string FormatJson(const TelemetryState& state);
 // Numbers in both forms use a point and read back to exactly the decoded
 // doubles; every line ends in LF.
 
+// The fields of one record as both forms write them: ",f0,f1,f2,f3" for a
+// CSV row, "[f0, f1, f2, f3]" for JSON.
+std::string CsvFields(const TelemetryRecord& record);
+std::string JsonFields(const TelemetryRecord& record);
+
 // A JSON string literal (with its quotes) for UTF-8 text; invalid bytes
 // become U+FFFD.
 std::string JsonString(std::string_view utf8);

@@ -1,0 +1,256 @@
+// The window following a live source (offscreen), with the archive fitted
+// on an SQLite file of its own: the File menu items, text from a growing
+// file and from a stand-in fldigi reaching the input box and the decoder,
+// the operator's cursor left where it was, stopping, the status line, and
+// the followed passes archived with their source and arrival times.
+#include "../ui/ui_test_support.h"
+
+#include "../ui_archive/archive_peek.h"
+#include "archive/archive_session.h"
+#include "fake_fldigi.h"
+#include "file_writers.h"
+#include "follow_arguments.h"
+#include "follow_controller.h"
+#include "fonts.h"
+
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+using namespace kestivo::ui;
+using namespace std::chrono_literals;
+using kestivo::Tag;
+using kestivo::live::test::Append;
+using kestivo::live::test::FakeFldigi;
+using kestivo::live::test::Rewrite;
+
+constexpr int kWaitMs = 10000;
+
+namespace {
+
+// The main window as the program fits it: the archive, then following.
+struct FollowingWindow : test::Window {
+    QTemporaryDir dir;
+    std::unique_ptr<ArchiveSession> session;
+    FollowController* following = nullptr;
+
+    explicit FollowingWindow(std::optional<std::string> archive = std::nullopt) {
+        if (!archive)
+            archive = dir.filePath(QStringLiteral("archive.sqlite")).toStdString();
+        session = std::make_unique<ArchiveSession>(*form, archive, std::string("TEST"));
+        following = FollowController::Install(*form);
+        QObject::connect(following, &FollowController::TextReceived, session.get(),
+                         &ArchiveSession::LiveTextArrived);
+    }
+    ~FollowingWindow() {
+        following->Stop();
+        session.reset();
+    }
+
+    QPlainTextEdit& Input() const { return *Get<QPlainTextEdit>(QStringLiteral("Text8")); }
+    QString Status() const { return Get<QLineEdit>(QStringLiteral("Text7"))->text(); }
+    QAction* Item(const char* name) const { return Get<QAction>(QString::fromLatin1(name)); }
+
+    // Each archived record as "pass source tag record time" (pass: 1 for
+    // the first archived pass, and so on; time "-" for a record without an
+    // arrival time, else "live"), after the current pass was handed over.
+    QStringList ArchivedRecords() const {
+        session->Current().Flush();
+        if (!session->Writer()->Flush(20s))
+            qWarning("the archive could not be written");
+        return test::PeekArchive(
+            dir.filePath(QStringLiteral("archive.sqlite")),
+            QStringLiteral("SELECT dense_rank() OVER (ORDER BY p.id), p.source, r.tag, r.record, "
+                           "CASE WHEN r.received_utc IS NOT NULL THEN 'live' END "
+                           "FROM passes p JOIN records r ON r.pass_id = p.id "
+                           "ORDER BY p.id, r.tag, r.record"));
+    }
+};
+
+} // namespace
+
+class FollowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void menuItemsStandBetweenTheArchiveItemsAndExit() {
+        FollowingWindow w;
+        QStringList texts;
+        for (QAction* a : w.Get<QMenu>(QStringLiteral("MnuFile"))->actions()) {
+            if (a->isSeparator())
+                continue;
+            texts << a->text();
+            QVERIFY(!a->isChecked());
+        }
+        QCOMPARE(texts, QStringList({"New Pass", "Passes...", "History...", "Follow File...",
+                                     "Follow fldigi", "Exit"}));
+    }
+
+    void fileArrivesAtTheEndWithoutMovingTheOperatorsCursor() {
+        FollowingWindow w;
+        const QString path = w.dir.filePath("rx.txt");
+        QPlainTextEdit& box = w.Input();
+        w.following->FollowFile(path);
+        QVERIFY(w.Item("MenuFileFollowFile")->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(w.Status(), "waiting for " + path, kWaitMs);
+        // One stream, as a CW decoder prints it, a character at a time.
+        for (const char c : QByteArray("RU2VEZ M2 1A2 3F4 = S1 52 C4 2A 30\n"))
+            Append(path, QByteArray(1, c));
+        QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText(),
+                                  QString("RU2VEZ \nM2 1A2 3F4 = \nS1 52 C4 2A 30\n"), kWaitMs);
+        QCOMPARE(w.Status(), "following " + path);
+        QCOMPARE(w.state.Count(Tag::M2), 1);
+        QCOMPARE(w.state.Count(Tag::S1), 1);
+
+        // The operator put the cursor at the start: it stays there.
+        QTextCursor start = box.textCursor();
+        start.setPosition(0);
+        box.setTextCursor(start);
+        Append(path, "M2 1A2 40C\n");
+        QTRY_VERIFY_WITH_TIMEOUT(box.toPlainText().endsWith("M2 1A2 40C\n"), kWaitMs);
+        QCOMPARE(box.textCursor().position(), 0);
+        QCOMPARE(w.state.Count(Tag::M2), 2);
+
+        // Truncated: a new pass replaces the box.
+        Rewrite(path, "M6 0A1 3F2 2\n");
+        QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText(), QString("M6 0A1 3F2 2\n"), kWaitMs);
+        QCOMPARE(w.state.Count(Tag::M2), 0);
+        QCOMPARE(w.state.Count(Tag::M6), 1);
+        // The file did not exist when following began: all of it arrived
+        // live, in two passes.
+        QCOMPARE(w.ArchivedRecords(), QStringList({"1 follow M2 1 live", "1 follow M2 2 live",
+                                                   "1 follow S1 1 live", "2 follow M6 1 live"}));
+    }
+
+    void followedFileIsArchivedWithArrivalTimes() {
+        FollowingWindow w;
+        const QString path = w.dir.filePath("rx.txt");
+        // A typed pass, then a file that already holds a line when following
+        // starts: that line was not received live.
+        w.Type({"S2 A8 21 54 D5"});
+        Rewrite(path, "M2 1A2 3F4\n");
+        w.following->FollowFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M2 1A2 3F4\n"), kWaitMs);
+        Append(path, "M2 1A2 40C\nS1 52 C4 2A ");
+        Append(path, "30\n");
+        QTRY_COMPARE_WITH_TIMEOUT(w.state.Count(Tag::S1), 1, kWaitMs);
+        // Rotation: the file is replaced, the new text is a pass of its own.
+        kestivo::live::test::Replace(path, "M6 0A1 3F2 2\n");
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M6 0A1 3F2 2\n"), kWaitMs);
+
+        // Three passes: typed, the followed file, the file that replaced it.
+        QCOMPARE(w.ArchivedRecords(),
+                 QStringList({"1 typed S2 1 -", "2 follow M2 1 -", "2 follow M2 2 live",
+                              "2 follow S1 1 live", "3 follow M6 1 live"}));
+    }
+
+    void fldigiItemFollowsRetriesAndTheCheckedItemStops() {
+        FakeFldigi fldigi;
+        QVERIFY(fldigi.listening());
+        fldigi.setText("RU2VEZ M2 1A2 3F4 =\n");
+        FollowingWindow w;
+        w.following->SetFldigiSetting(fldigi.address().text());
+        QAction* item = w.Item("MenuFileFollowFldigi");
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QVERIFY(!w.Item("MenuFileFollowFile")->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("RU2VEZ \nM2 1A2 3F4 =\n"),
+                                  kWaitMs);
+        const QString address = fldigi.address().text();
+        QCOMPARE(w.Status(), "following fldigi at " + address);
+        fldigi.append("S1 52 C4 2A 30\n");
+        QTRY_COMPARE_WITH_TIMEOUT(w.state.Count(Tag::S1), 1, kWaitMs);
+
+        // fldigi goes away: the window keeps its text and retries quietly.
+        fldigi.goAway();
+        QTRY_COMPARE_WITH_TIMEOUT(w.Status(), "fldigi at " + address + " not reachable, retrying",
+                                  kWaitMs);
+        // It comes back restarted, with less text: a new pass from its start.
+        fldigi.setText("M6 0A1 3F2 2\n");
+        QVERIFY(fldigi.comeBack());
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M6 0A1 3F2 2\n"), kWaitMs);
+        QCOMPARE(w.Status(), "following fldigi at " + address);
+
+        item->trigger();
+        QVERIFY(!item->isChecked());
+        QVERIFY(w.following->Source() == nullptr);
+        QCOMPARE(w.Status(), QString());
+        // The operator's text stays after stopping.
+        QCOMPARE(w.Input().toPlainText(), QString("M6 0A1 3F2 2\n"));
+
+        // fldigi's first text was there before following began.
+        QCOMPARE(w.ArchivedRecords(),
+                 QStringList({"1 fldigi M2 1 -", "1 fldigi S1 1 live", "2 fldigi M6 1 live"}));
+    }
+
+    void oneSourceAtATime() {
+        FakeFldigi fldigi;
+        FollowingWindow w;
+        w.following->SetFldigiSetting(fldigi.address().text());
+        const QString path = w.dir.filePath("rx.txt");
+        Rewrite(path, "M2 1A2 3F4\n");
+        w.following->FollowFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Status(), "following " + path, kWaitMs);
+        w.Item("MenuFileFollowFldigi")->trigger();
+        QVERIFY(w.Item("MenuFileFollowFldigi")->isChecked());
+        QVERIFY(!w.Item("MenuFileFollowFile")->isChecked());
+        QCOMPARE(w.following->Source()->kind(), QString("fldigi"));
+        // The file's appends no longer reach the box.
+        QTRY_COMPARE_WITH_TIMEOUT(w.Status(), "following fldigi at " + fldigi.address().text(),
+                                  kWaitMs);
+        Append(path, "S1 52 C4 2A 30\n");
+        fldigi.append("M6 0A1 3F2 2\n");
+        QTRY_COMPARE_WITH_TIMEOUT(w.state.Count(Tag::M6), 1, kWaitMs);
+        QCOMPARE(w.state.Count(Tag::S1), 0);
+    }
+
+    void unreadableFldigiAddressIsSaid() {
+        FollowingWindow w;
+        QVERIFY(!w.following->FollowFldigi("shack:port"));
+        QCOMPARE(w.Status(), QString("fldigi address shack:port cannot be read"));
+        QVERIFY(w.following->Source() == nullptr);
+        QVERIFY(!w.Item("MenuFileFollowFldigi")->isChecked());
+    }
+
+    void followingWithoutAnArchive() {
+        FollowingWindow w(std::string("none"));
+        const QString path = w.dir.filePath("rx.txt");
+        Rewrite(path, "");
+        w.following->FollowFile(path);
+        Append(path, "M2 1A2 3F4\n");
+        QTRY_COMPARE_WITH_TIMEOUT(w.state.Count(Tag::M2), 1, kWaitMs);
+    }
+
+    void commandLineOptions() {
+        using K = FollowRequest::Kind;
+        const struct {
+            QStringList arguments;
+            K kind;
+            QString target;
+            bool error;
+            QStringList others; // left to the other options: files to open
+        } cases[] = {
+            {{}, K::None, {}, false},
+            {{"--follow", "/tmp/rx.txt"}, K::File, "/tmp/rx.txt", false},
+            {{"--follow-fldigi"}, K::Fldigi, {}, false},
+            {{"--follow-fldigi", "shack:7362"}, K::Fldigi, "shack:7362", false},
+            {{"--follow"}, K::None, {}, true},
+            {{"--follow", "a", "--follow-fldigi"}, K::File, "a", true},
+            {{"a.txt", "--follow", "rx.txt", "logs"}, K::File, "rx.txt", false, {"a.txt", "logs"}},
+            {{"--", "--follow", "x"}, K::None, {}, false, {"--", "--follow", "x"}},
+        };
+        for (const auto& c : cases) {
+            const FollowRequest r = ParseFollowArguments(c.arguments);
+            QCOMPARE(r.error.isEmpty(), !c.error);
+            if (!c.error) {
+                QCOMPARE(r.kind, c.kind);
+                QCOMPARE(r.target, c.target);
+                QCOMPARE(r.others, c.others);
+            }
+        }
+    }
+};
+
+QTEST_MAIN(FollowTest)
+#include "follow_test.moc"

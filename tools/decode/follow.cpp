@@ -1,0 +1,173 @@
+#include "follow.h"
+
+#include "command.h"
+#include "record_lines.h"
+
+#include "kestivo/file_follower.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kestivo::decode {
+
+namespace {
+
+// The write end of the pair that turns SIGINT and SIGTERM into an event of
+// the loop; a handler may do no more than write to it.
+int gSignalWrite = -1;
+
+extern "C" void OnEndSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(gSignalWrite, &byte, 1);
+    errno = saved;
+}
+
+std::string NowUtc() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+}
+
+// Whether the reader of standard output has gone (a pipe whose other end is
+// closed reports an error before anything is written to it).
+bool OutputClosed() {
+    pollfd p{STDOUT_FILENO, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
+
+class FollowRun {
+public:
+    FollowRun(const Options& options, std::ostream& out, std::ostream& err)
+        : follower_(QString::fromStdString(options.file)), records_(options.form), out_(out),
+          err_(err) {}
+
+    int Exec(int signalRead) {
+        QSocketNotifier endSignals(signalRead, QSocketNotifier::Read);
+        QObject::connect(&endSignals, &QSocketNotifier::activated, [&] {
+            char bytes[16];
+            [[maybe_unused]] const ssize_t ignored = ::read(signalRead, bytes, sizeof bytes);
+            Finish(records_.End(NowUtc()));
+        });
+        QTimer outputCheck;
+        QObject::connect(&outputCheck, &QTimer::timeout, [&] {
+            if (OutputClosed())
+                Finish({});
+        });
+        outputCheck.start(live::FileFollower::kCheckPeriod);
+        QObject::connect(&follower_, &live::TextSource::newPass, [&](const QString& text) {
+            Print(records_.NewPass(text.toStdU16String(), NowUtc()));
+        });
+        QObject::connect(&follower_, &live::TextSource::textArrived, [&](const QString& text) {
+            Print(records_.Arrived(text.toStdU16String(), NowUtc()));
+        });
+        QObject::connect(&follower_, &live::TextSource::statusChanged, [&](const QString& status) {
+            if (!status.isEmpty())
+                err_ << kProgram << ": " << status.toStdString() << '\n' << std::flush;
+        });
+        if (!Print(records_.Header()))
+            return status_;
+        follower_.start();
+        QCoreApplication::exec();
+        return status_;
+    }
+
+private:
+    // Writes and flushes; on a failure ends the loop with its status.
+    bool Print(const std::string& text) {
+        if (done_)
+            return false;
+        if (text.empty())
+            return true;
+        errno = 0;
+        out_ << text;
+        out_.flush();
+        if (out_)
+            return true;
+        if (errno != EPIPE) {
+            err_ << kProgram << ": cannot write the output";
+            if (errno != 0)
+                err_ << ": " << std::strerror(errno);
+            err_ << '\n';
+            status_ = 1;
+        }
+        Stop();
+        return false;
+    }
+
+    void Finish(const std::string& last) {
+        Print(last);
+        Stop();
+    }
+
+    void Stop() {
+        if (done_)
+            return;
+        done_ = true;
+        follower_.stop();
+        QCoreApplication::exit(0);
+    }
+
+    live::FileFollower follower_;
+    RecordLines records_;
+    std::ostream& out_;
+    std::ostream& err_;
+    int status_ = 0;
+    bool done_ = false;
+};
+
+} // namespace
+
+int RunFollow(const Options& options, std::ostream& out, std::ostream& err) {
+    std::unique_ptr<QCoreApplication> app;
+    int argc = 1;
+    char name[] = "kestivo-decode";
+    char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) {
+        err << kProgram << ": cannot follow: " << std::strerror(errno) << '\n';
+        return 1;
+    }
+    gSignalWrite = pair[0];
+    struct sigaction end {};
+    end.sa_handler = OnEndSignal;
+    sigemptyset(&end.sa_mask);
+    end.sa_flags = SA_RESTART;
+    struct sigaction oldInt {
+    }, oldTerm{}, oldPipe{};
+    ::sigaction(SIGINT, &end, &oldInt);
+    ::sigaction(SIGTERM, &end, &oldTerm);
+    // A closed output shows as EPIPE on the write rather than killing us.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &oldPipe);
+
+    int status = 1;
+    {
+        FollowRun run(options, out, err);
+        status = run.Exec(pair[1]);
+    }
+
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGTERM, &oldTerm, nullptr);
+    ::sigaction(SIGPIPE, &oldPipe, nullptr);
+    gSignalWrite = -1;
+    ::close(pair[0]);
+    ::close(pair[1]);
+    return status;
+}
+
+} // namespace kestivo::decode

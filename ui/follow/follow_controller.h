@@ -1,0 +1,93 @@
+// Following a live source from the window: the File menu's "Follow File..."
+// and "Follow fldigi" items (checkable, one source at a time, choosing the
+// checked one stops), and the way received text reaches the input box.
+//
+// Received text goes through the line maker, then is appended at the end of
+// the box as an edit (the box's change decodes and refreshes as typing does),
+// without moving the operator's view or cursor unless the cursor was at the
+// end. A new pass replaces the box's text. The status line shows the source's
+// status. Whoever keeps passes (the archive) listens to TextReceived; the
+// controller works the same without a listener.
+#pragma once
+
+#include "kestivo/line_maker.h"
+#include "kestivo/text_source.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+
+namespace kestivo::ui {
+
+class Form1;
+
+class FollowController : public QObject {
+    Q_OBJECT
+public:
+    // Fits the controller onto `form` (its Text8, Text7 and File menu, the
+    // items going above Exit) with the FLDIGI value the window read.
+    static FollowController* Install(Form1& form);
+
+    // Puts the two items into `fileMenu` before `before` (Exit).
+    FollowController(QPlainTextEdit& box, QLineEdit& statusLine, QMenu& fileMenu, QAction* before,
+                     QObject* parent = nullptr);
+    ~FollowController() override;
+
+    // Follows the file at `path`, or fldigi at `address` (HOST:PORT; empty:
+    // the FLDIGI setting, else 127.0.0.1:7362). False with the status line
+    // saying why when the address cannot be read.
+    void FollowFile(const QString& path);
+    bool FollowFldigi(const QString& address);
+    // Stops following; text the line maker still held goes to the box first.
+    void Stop();
+
+    // The source being followed, or null.
+    live::TextSource* Source() const { return source_.get(); }
+
+    // The FLDIGI value of conf.ini.
+    void SetFldigiSetting(const QString& address) { fldigiSetting_ = address; }
+
+signals:
+    // The box now ends with `crlfPiece` (its text with CR LF breaks), which
+    // arrived at `utc` from `source` ("follow", "fldigi"). After a new pass
+    // replaced the box's text, the piece is that whole text, or empty when
+    // the source held it when following began (it has no arrival time).
+    void TextReceived(const QString& crlfPiece, const QDateTime& utc, const QString& source);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Follow(std::unique_ptr<live::TextSource> source, QAction* item);
+    void OnNewPass(const QString& text);
+    void OnText(const QString& text);
+    // Appends the line maker's output to the end of the box and reports it.
+    void AppendAtEnd(const QString& text);
+    // Ends the line maker's text: what it held back goes to the box.
+    void FinishLines();
+    // The box's text from `position` to its end, with CR LF breaks.
+    QString CrLfTextFrom(int position) const;
+    void ChooseFile();
+    void UpdateChecks(QAction* checked);
+
+    QPlainTextEdit& box_;
+    QLineEdit& statusLine_;
+    QAction* followFile_ = nullptr;
+    QAction* followFldigi_ = nullptr;
+    std::unique_ptr<live::TextSource> source_;
+    LineMaker lines_;
+    std::u16string made_;
+    QString fldigiSetting_;
+    // The next new pass is the text the source held when following began
+    // (read at once, the source not having had to wait for it).
+    bool firstPass_ = false;
+};
+
+} // namespace kestivo::ui
