@@ -231,12 +231,12 @@ private slots:
             bool error;
             QStringList others; // left to the other options: files to open
         } cases[] = {
-            {{}, K::None, {}, false},
-            {{"--follow", "/tmp/rx.txt"}, K::File, "/tmp/rx.txt", false},
-            {{"--follow-fldigi"}, K::Fldigi, {}, false},
-            {{"--follow-fldigi", "shack:7362"}, K::Fldigi, "shack:7362", false},
-            {{"--follow"}, K::None, {}, true},
-            {{"--follow", "a", "--follow-fldigi"}, K::File, "a", true},
+            {{}, K::None, {}, false, {}},
+            {{"--follow", "/tmp/rx.txt"}, K::File, "/tmp/rx.txt", false, {}},
+            {{"--follow-fldigi"}, K::Fldigi, {}, false, {}},
+            {{"--follow-fldigi", "shack:7362"}, K::Fldigi, "shack:7362", false, {}},
+            {{"--follow"}, K::None, {}, true, {}},
+            {{"--follow", "a", "--follow-fldigi"}, K::File, "a", true, {}},
             {{"a.txt", "--follow", "rx.txt", "logs"}, K::File, "rx.txt", false, {"a.txt", "logs"}},
             {{"--", "--follow", "x"}, K::None, {}, false, {"--", "--follow", "x"}},
         };
