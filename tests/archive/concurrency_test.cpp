@@ -65,8 +65,9 @@ TEST_P(TwoWriters, NeitherLosesNorMixesAPass) {
     EXPECT_TRUE(a.Flush(60s));
     EXPECT_TRUE(b.Flush(60s));
     QCoreApplication::processEvents();
-    EXPECT_EQ(outagesA.count(), 0);
-    EXPECT_EQ(outagesB.count(), 0);
+    for (const QSignalSpy* outages : {&outagesA, &outagesB})
+        EXPECT_EQ(outages->count(), 0)
+            << "first outage: " << outages->value(0).value(0).toString().toStdString();
 
     const auto rows =
         Rows(QStringLiteral("SELECT id, station, text, s1_count, m2_count FROM passes"));
