@@ -301,9 +301,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
 }
 
 void Form1::OnInputChanged() {
-    // The raw text keeps every character as typed (toPlainText would turn a
-    // no-break space into a space); its paragraph separators are the breaks.
-    ToCrLfText(input_->document()->toRawText(), inputText_);
+    input_->HandOver(inputText_);
     DecodeTelemetryText(state_, inputText_);
     panel_->RefreshAfterDecode();
 }

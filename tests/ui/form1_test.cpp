@@ -255,22 +255,23 @@ private slots:
         auto* input = w.Get<QPlainTextEdit>("Text8");
         input->setPlainText(line);
         input->moveCursor(QTextCursor::End);
-        QTest::keyClick(input, Qt::Key_B);          // typed at the end of the line
-        QCOMPARE(input->toPlainText(), line + "b"); // wrapping adds no break
+        QTest::keyClick(input, Qt::Key_B); // typed at the end of the line
+        // wrapping adds no break
+        QCOMPARE(QString::fromStdU16String(w.form->InputText()), line + "b");
         QCOMPARE(w.state.S1Count, 1);
         QCOMPARE(w.Box(3)->text(), QString("2.50"));
 
-        // Every row but the last is filled to the box width, none is wider.
-        const QTextLayout* layout = input->document()->firstBlock().layout();
-        QVERIFY(layout->lineCount() > 1000);
-        const int room = input->viewport()->width();
-        const int perRow = layout->lineAt(0).textLength();
+        // Every row but the last is filled to the box width, none is wider,
+        // however the box keeps the line.
+        const QList<QList<int>> lines = kestivo::ui::test::RowsByLine(*input, w.form->InputText());
+        QCOMPARE(lines.size(), 1);
+        const QList<int>& rows = lines.first();
+        QVERIFY(rows.size() > 1000);
+        const int perRow = rows.first();
         QVERIFY(perRow > 80);
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            QVERIFY(layout->lineAt(i).naturalTextWidth() <= room);
-            if (i + 1 < layout->lineCount())
-                QCOMPARE(layout->lineAt(i).textLength(), perRow);
-        }
+        for (int i = 0; i + 1 < rows.size(); ++i)
+            QCOMPARE(rows[i], perRow);
+        QVERIFY(rows.last() > 0 && rows.last() <= perRow);
         QCOMPARE(input->horizontalScrollBar()->maximum(), 0);
     }
 
