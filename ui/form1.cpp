@@ -50,6 +50,10 @@ template <typename Line = QLineEdit> Line* MakeBorderlessLine(QWidget* parent, c
 
 } // namespace
 
+screenshot::ConverterOptions ScreenshotConversion() {
+    return {ScreenshotCrop(), kButtonFace};
+}
+
 Form1::Form1(TelemetryState& state, QWidget* parent)
     : Form1(state, QLocale::system().decimalPoint(), parent) {}
 
@@ -285,8 +289,8 @@ void Form1::OnClientResized() {
 
 screenshot::ScreenshotExport& Form1::Screenshot() {
     if (screenshot_ == nullptr)
-        screenshot_ =
-            new screenshot::ScreenshotExport({client_, screenshotButton_, status_, picture_}, this);
+        screenshot_ = new screenshot::ScreenshotExport(
+            {client_, screenshotButton_, status_, picture_, ScreenshotConversion()}, this);
     return *screenshot_;
 }
 

@@ -168,6 +168,19 @@ private slots:
         QCOMPARE(entry->PixelRect(), pixels);
     }
 
+    void screenshotKeepsBothFramesAndClearsTheFace() {
+        Window w;
+        const kestivo::screenshot::ConverterOptions conversion = ScreenshotConversion();
+        const QRect client(QPoint(0, 0), w.form->ClientArea()->size());
+        QVERIFY(client.contains(conversion.crop));
+        for (const char* frame : {"Frame1", "Frame2"})
+            QVERIFY2(conversion.crop.contains(w.Get<QWidget>(frame)->geometry()), frame);
+        QVERIFY(!conversion.crop.intersects(w.Get<QWidget>("Text8")->geometry()));
+        // The window's face, behind the frames, is the colour made transparent.
+        QCOMPARE(w.Get<QWidget>("Frame2")->palette().color(QPalette::Window),
+                 conversion.transparent);
+    }
+
     void layoutTableIsComplete() {
         // 9 fixed controls and three per channel, each name once.
         QCOMPARE(FormLayout().size(), std::size_t{9 + 3 * 17});
