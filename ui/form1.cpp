@@ -50,6 +50,10 @@ template <typename Line = QLineEdit> Line* MakeBorderlessLine(QWidget* parent, c
 
 } // namespace
 
+screenshot::ConverterOptions ScreenshotConversion() {
+    return {ScreenshotCrop(), kButtonFace};
+}
+
 Form1::Form1(TelemetryState& state, QWidget* parent)
     : Form1(state, QLocale::system().decimalPoint(), parent) {}
 
@@ -285,8 +289,8 @@ void Form1::OnClientResized() {
 
 screenshot::ScreenshotExport& Form1::Screenshot() {
     if (screenshot_ == nullptr)
-        screenshot_ =
-            new screenshot::ScreenshotExport({client_, screenshotButton_, status_, picture_}, this);
+        screenshot_ = new screenshot::ScreenshotExport(
+            {client_, screenshotButton_, status_, picture_, ScreenshotConversion()}, this);
     return *screenshot_;
 }
 
@@ -301,9 +305,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
 }
 
 void Form1::OnInputChanged() {
-    // The raw text keeps every character as typed (toPlainText would turn a
-    // no-break space into a space); its paragraph separators are the breaks.
-    ToCrLfText(input_->document()->toRawText(), inputText_);
+    input_->HandOver(inputText_);
     DecodeTelemetryText(state_, inputText_);
     panel_->RefreshAfterDecode();
 }

@@ -4,6 +4,7 @@
 // table (form_layout.h) and named after it.
 #pragma once
 
+#include "kestivo/converter.h"
 #include "kestivo/settings_parser.h"
 #include "kestivo/telemetry_state.h"
 
@@ -29,6 +30,11 @@ class InputTextBox;
 struct PanelWidgets;
 class RecordNavigator;
 class ValuePanel;
+
+// What the screenshot's converter makes of the window's picture: the crop of
+// the layout table, and the button face of the colour table made
+// transparent.
+screenshot::ConverterOptions ScreenshotConversion();
 
 class Form1 : public QMainWindow {
     Q_OBJECT

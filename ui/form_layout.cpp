@@ -52,6 +52,11 @@ constexpr std::array<ChannelTabs, kChannelCount> kChannelTabs{{
     {42, 41, 43},
 }};
 
+// The screenshot's crop in twips, like the controls: from just left of the
+// frames to just right of them, from the top of Frame2 to the top rows of the
+// bottom row.
+constexpr int kCropLeft = 30, kCropTop = 1425, kCropWidth = 9900, kCropHeight = 6420;
+
 const std::vector<ControlSpec> kFixed{
     {"Text8", K::InputBox, P::Window, 120, 0, 9735, 1335, 6, F::Mono},
     {"Frame2", K::ValueFrame, P::Window, 120, 1440, 9735, 1695, 4, F::SansBold},
@@ -134,6 +139,10 @@ const ControlSpec* FindControl(std::string_view name) {
 QString ChannelControlName(std::string_view array, int channel) {
     return QString::fromLatin1(array.data(), static_cast<qsizetype>(array.size())) +
            QLatin1Char('_') + QString::number(channel);
+}
+
+QRect ScreenshotCrop() {
+    return TwipsToPixels(kCropLeft, kCropTop, kCropWidth, kCropHeight);
 }
 
 } // namespace kestivo::ui

@@ -55,6 +55,10 @@ const std::vector<ControlSpec>& FormLayout();
 // The entry named so, or nullptr.
 const ControlSpec* FindControl(std::string_view name);
 
+// The rectangle of the client area, in pixels, that the screenshot's
+// converter keeps: both frames, without the input box above them.
+QRect ScreenshotCrop();
+
 // "Option1_5" and the like.
 QString ChannelControlName(std::string_view array, int channel);
 

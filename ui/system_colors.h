@@ -1,6 +1,6 @@
 // The classic system colours the window is described in, with their usual
 // Windows values. The button face matters beyond looks: the screenshot's
-// converter makes exactly 240, 240, 240 transparent.
+// converter makes it transparent.
 #pragma once
 
 #include <QColor>

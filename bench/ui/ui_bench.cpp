@@ -86,6 +86,10 @@ private slots:
                                                      : RandomPaste());
         input->moveCursor(QTextCursor::End);
         input->setFocus();
+        // A letter and Backspace first: the box settles how it keeps a text
+        // it was given whole on its first edit, not on every keystroke.
+        QTest::keyClick(input, Qt::Key_A);
+        QTest::keyClick(input, Qt::Key_Backspace);
         QCoreApplication::processEvents();
 
         // Alternately a letter and Backspace at the end, so the text keeps

@@ -17,14 +17,15 @@ QString PngName(const QString& bitmapName) {
     return bitmapName.chopped(bmp.size()) + QStringLiteral(".png");
 }
 
-QStringList ConverterArguments(const QString& bitmapName) {
+QStringList ConverterArguments(const QString& bitmapName, const ConverterOptions& options) {
     // A name that starts with "-" would read as an option.
     const QString file =
         bitmapName.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + bitmapName : bitmapName;
-    const QRect crop = kConverterCrop;
+    const QRect& crop = options.crop;
+    const QColor& clear = options.transparent;
     return {QStringLiteral("-out"),         QStringLiteral("png"),
-            QStringLiteral("-transpcolor"), QStringLiteral("240"),
-            QStringLiteral("240"),          QStringLiteral("240"),
+            QStringLiteral("-transpcolor"), QString::number(clear.red()),
+            QString::number(clear.green()), QString::number(clear.blue()),
             QStringLiteral("-colors"),      QStringLiteral("256"),
             QStringLiteral("-crop"),        QString::number(crop.x()),
             QString::number(crop.y()),      QString::number(crop.width()),
@@ -32,8 +33,8 @@ QStringList ConverterArguments(const QString& bitmapName) {
             QStringLiteral("-D"),           file};
 }
 
-QSize ConvertedSize(const QSize& pictureSize) {
-    return kConverterCrop.intersected(QRect(QPoint(0, 0), pictureSize)).size();
+QSize ConvertedSize(const QSize& pictureSize, const QRect& crop) {
+    return crop.intersected(QRect(QPoint(0, 0), pictureSize)).size();
 }
 
 QStringList FindConverters(const QString& programFolder) {

@@ -46,8 +46,9 @@ std::int64_t NowNs() {
 
 } // namespace
 
-QProcess* StartConverter(const QStringList& programs, const QString& bitmapName, QObject* parent) {
-    const QStringList arguments = ConverterArguments(bitmapName);
+QProcess* StartConverter(const QStringList& programs, const QString& bitmapName,
+                         const ConverterOptions& options, QObject* parent) {
+    const QStringList arguments = ConverterArguments(bitmapName, options);
     for (const QString& program : programs) {
         const auto line = std::make_shared<const ExecLine>(program, arguments);
         auto* process = new QProcess(parent);
@@ -68,8 +69,9 @@ QProcess* StartConverter(const QStringList& programs, const QString& bitmapName,
     return nullptr;
 }
 
-bool StartDetachedConverter(const QStringList& programs, const QString& bitmapName) {
-    const QStringList arguments = ConverterArguments(bitmapName);
+bool StartDetachedConverter(const QStringList& programs, const QString& bitmapName,
+                            const ConverterOptions& options) {
+    const QStringList arguments = ConverterArguments(bitmapName, options);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -87,9 +89,10 @@ bool StartDetachedConverter(const QStringList& programs, const QString& bitmapNa
     return started;
 }
 
-ConversionStart BeforeConversion(const QString& bitmapName, const QSize& pictureSize) {
+ConversionStart BeforeConversion(const QString& bitmapName, const QSize& pictureSize,
+                                 const QRect& crop) {
     const QString pngName = PngName(bitmapName);
-    return {pngName, ConvertedSize(pictureSize), files::Stamp(pngName), NowNs()};
+    return {pngName, ConvertedSize(pictureSize, crop), files::Stamp(pngName), NowNs()};
 }
 
 bool WrittenByConversion(const ConversionStart& start) {

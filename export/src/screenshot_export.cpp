@@ -70,7 +70,7 @@ ScreenshotExport::~ScreenshotExport() {
     const QStringList programs = locate_ ? locate_() : QStringList();
     for (const Shot& shot : waiting_) {
         if (SaveBitmap(shot.image, shot.bitmapName))
-            StartDetachedConverter(programs, shot.bitmapName);
+            StartDetachedConverter(programs, shot.bitmapName, controls_.converter);
     }
 }
 
@@ -156,8 +156,10 @@ void ScreenshotExport::Process(const Shot& shot) {
 
 bool ScreenshotExport::StartConverter(const Shot& shot) {
     const QStringList programs = locate_ ? locate_() : QStringList();
-    const ConversionStart start = BeforeConversion(shot.bitmapName, shot.image.size());
-    QProcess* process = screenshot::StartConverter(programs, shot.bitmapName, this);
+    const ConversionStart start =
+        BeforeConversion(shot.bitmapName, shot.image.size(), controls_.converter.crop);
+    QProcess* process =
+        screenshot::StartConverter(programs, shot.bitmapName, controls_.converter, this);
     if (process == nullptr)
         return false;
     converter_ = process;

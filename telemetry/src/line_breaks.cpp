@@ -40,17 +40,6 @@ const char16_t* FindBreak(const char16_t* p, const char16_t* const end) {
     return p;
 }
 
-// Collects the lines as the decode pass's input: CR LF after each line.
-class CrLfText final : public LineSink {
-public:
-    explicit CrLfText(std::u16string& out) : out_(out) {}
-    void Text(std::u16string_view piece) override { out_.append(piece); }
-    void LineBreak() override { out_.append(u"\r\n", 2); }
-
-private:
-    std::u16string& out_;
-};
-
 } // namespace
 
 void LineBreakHandOver::Feed(std::u16string_view text, LineSink& sink) {
@@ -87,6 +76,14 @@ void LineBreakHandOver::Feed(std::u16string_view text, LineSink& sink) {
     }
     if (run != end)
         sink.Text({run, static_cast<std::size_t>(end - run)});
+}
+
+void CrLfText::Text(std::u16string_view piece) {
+    out_.append(piece);
+}
+
+void CrLfText::LineBreak() {
+    out_.append(u"\r\n", 2);
 }
 
 void HandOverLineBreaks(std::u16string_view text, std::u16string& out) {

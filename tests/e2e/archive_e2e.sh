@@ -56,14 +56,20 @@ window_shown() {
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
 }
 # Opens the File menu item DOWNS places from the top and waits for the window
-# NAME. On a busy machine the menu may open late and the keys miss it; then
-# the menu is closed and tried again.
+# NAME. The keys go to the menu once it shows; on a busy machine a click may
+# be lost, and then the menu is closed and tried again.
+windows_before=0
+menu_open() { [ "$(e2e_visible_windows "$pid")" -gt "$windows_before" ]; }
 open_file_item() {
     local name=$1 downs=$2
     for _ in 1 2 3 4 5; do
         xdotool windowraise "$wid"
+        windows_before=$(e2e_visible_windows "$pid")
         xdotool mousemove --window "$wid" 15 10 click 1
-        sleep 0.3
+        if ! e2e_wait_until 5 menu_open; then
+            xdotool key Escape
+            continue
+        fi
         for _ in $(seq 1 "$downs"); do
             xdotool key Down
         done

@@ -72,7 +72,7 @@ IFS=, read -r r g b <<<"$picture"
 click_at "$info_x" $((menu_h / 2))
 
 # The program's visible windows: the menu, when open, is one more.
-program_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+program_windows() { e2e_visible_windows "$pid"; }
 menu_open() { [ "$(program_windows)" -gt "$windows_before" ]; }
 program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 

@@ -160,6 +160,11 @@ e2e_size() {
     identify -format '%w %h\n' "$1"
 }
 
+# The number of visible windows of process PID; an open menu is one more.
+e2e_visible_windows() {
+    xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l
+}
+
 # Waits until a condition command succeeds, up to SECONDS.
 e2e_wait_until() {
     local seconds=$1

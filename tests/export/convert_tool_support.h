@@ -2,6 +2,9 @@
 // it, and the pictures the tests give it.
 #pragma once
 
+#include "form1.h"
+#include "kestivo/converter.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -15,9 +18,14 @@
 
 namespace kestivo::convert_test {
 
-inline const QStringList kScreenshotOptions{"-out", "png",     "-transpcolor", "240",    "240",
-                                            "240",  "-colors", "256",          "-crop",  "2",
-                                            "95",   "660",     "428",          "-quiet", "-D"};
+// The options the screenshot button gives the converter, before the name.
+inline QStringList ScreenshotOptions() {
+    QStringList options =
+        screenshot::ConverterArguments(QStringLiteral("x.bmp"), ui::ScreenshotConversion());
+    options.removeLast();
+    return options;
+}
+inline const QStringList kScreenshotOptions = ScreenshotOptions();
 inline const QRgb kMarker = qRgb(200, 10, 30);
 
 struct ToolRun {

@@ -17,7 +17,7 @@ private slots:
 
     void preparesAndFollowsTheClientArea();
     void copiesTheClientAreaPixelForPixel();
-    void convertsWithTheCommandLineArguments();
+    void convertsToTheWindowsCropAndTransparentColour();
     void prefixStaysOneFileName_data();
     void prefixStaysOneFileName();
     void reportsTheConverterOutcome_data();
@@ -99,7 +99,7 @@ void ScreenshotExportTest::copiesTheClientAreaPixelForPixel() {
     QVERIFY(w_->command1->hasFocus());
 }
 
-void ScreenshotExportTest::convertsWithTheCommandLineArguments() {
+void ScreenshotExportTest::convertsToTheWindowsCropAndTransparentColour() {
     const QString prefix = Shots() + QLatin1Char('/');
     auto e = MakeExport(prefix);
     QSignalSpy ended(e.get(), &ScreenshotExport::ConversionEnded);
@@ -108,9 +108,27 @@ void ScreenshotExportTest::convertsWithTheCommandLineArguments() {
 
     const QString bitmap = prefix + QStringLiteral("vevid_e_05032018.bmp");
     const QString png = prefix + QStringLiteral("vevid_e_05032018.png");
-    QCOMPARE(ReceivedArguments(),
-             (QStringList{"-out", "png", "-transpcolor", "240", "240", "240", "-colors", "256",
-                          "-crop", "2", "95", "660", "428", "-quiet", "-D", bitmap}));
+    // The converter got the crop and the transparent colour of the window's
+    // tables, and the bitmap's name whole as its last argument.
+    const QStringList arguments = ReceivedArguments();
+    const auto after = [&arguments](const char* option, int count) {
+        return arguments.mid(arguments.indexOf(QLatin1String(option)) + 1, count);
+    };
+    const QRect crop = kConversion.crop;
+    QCOMPARE(after("-crop", 4),
+             (QStringList{QString::number(crop.x()), QString::number(crop.y()),
+                          QString::number(crop.width()), QString::number(crop.height())}));
+    const QColor clear = kConversion.transparent;
+    QCOMPARE(after("-transpcolor", 3),
+             (QStringList{QString::number(clear.red()), QString::number(clear.green()),
+                          QString::number(clear.blue())}));
+    QCOMPARE(arguments.last(), bitmap);
+    // The PNG is the crop, the window's grey square see-through in it and
+    // the rest of the client area solid.
+    const QImage picture(png);
+    QCOMPARE(picture.size(), crop.size());
+    QCOMPARE(qAlpha(picture.pixel(QPoint(120, 170) - crop.topLeft())), 0);
+    QCOMPARE(qAlpha(picture.pixel(QPoint(320, 320) - crop.topLeft())), 255);
     QCOMPARE(statusTexts_, (QStringList{bitmap + QStringLiteral(" saved"),
                                         png + QStringLiteral(" converted and saved")}));
     QCOMPARE(ended.first().at(0).toString(), png);
@@ -302,8 +320,10 @@ void ScreenshotExportTest::clicksWhileConvertingLoseNoPicture() {
     QVERIFY(w_->command1->isVisible());
 
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 15000);
-    QTest::qWait(200);
-    QCOMPARE(ended.size(), 2); // the middle picture was replaced by the last
+    // Idle, the export has no picture left to convert: the middle picture
+    // was replaced by the last, not converted after it.
+    QTRY_VERIFY_WITH_TIMEOUT(!e->Busy(), 15000);
+    QCOMPARE(ended.size(), 2);
     QCOMPARE(ConverterRuns(), 2);
     QVERIFY(ended.at(0).at(1).toBool());
     QVERIFY(ended.at(1).at(1).toBool());

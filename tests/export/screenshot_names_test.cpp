@@ -39,15 +39,34 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/home/op/bmp/BMP_", QDate(2001, 1, 9), "/home/op/bmp/BMP_vevid_e_09012001.bmp",
                  "/home/op/bmp/BMP_vevid_e_09012001.png"}));
 
-TEST(ConverterArguments, AreTheConverterCommandLineWithTheNameAsOneArgument) {
-    const QStringList expected{
-        "-out",  "png",    "-transpcolor", "240",
-        "240",   "240",    "-colors",      "256",
-        "-crop", "2",      "95",           "660",
-        "428",   "-quiet", "-D",           "/tmp/my shots; rm -rf x/vevid_e_05032018.bmp"};
-    EXPECT_EQ(ConverterArguments("/tmp/my shots; rm -rf x/vevid_e_05032018.bmp"), expected);
+// The values that follow `option` in `arguments`.
+QStringList After(const QStringList& arguments, const char* option, int count) {
+    const qsizetype at = arguments.indexOf(QLatin1String(option));
+    return at < 0 ? QStringList() : arguments.mid(at + 1, count);
+}
+
+TEST(ConverterArguments, CarryTheOptionsAndTheNameAsOneArgument) {
+    // Values unlike any window's, so each must come from the options.
+    const ConverterOptions options{QRect(3, 7, 11, 13), QColor(1, 2, 250)};
+    const QString name = "/tmp/my shots; rm -rf x/vevid_e_05032018.bmp";
+    const QStringList arguments = ConverterArguments(name, options);
+    EXPECT_EQ(After(arguments, "-crop", 4), (QStringList{"3", "7", "11", "13"}));
+    EXPECT_EQ(After(arguments, "-transpcolor", 3), (QStringList{"1", "2", "250"}));
+    EXPECT_EQ(After(arguments, "-out", 1), QStringList{"png"});
+    EXPECT_EQ(After(arguments, "-colors", 1), QStringList{"256"});
+    EXPECT_TRUE(arguments.contains("-D")); // the bitmap goes once converted
+    EXPECT_EQ(arguments.last(), name);
+    EXPECT_EQ(arguments.count(name), 1);
     // A name that would read as an option is made a path.
-    EXPECT_EQ(ConverterArguments("-x vevid_e_05032018.bmp").last(), "./-x vevid_e_05032018.bmp");
+    EXPECT_EQ(ConverterArguments("-x vevid_e_05032018.bmp", options).last(),
+              "./-x vevid_e_05032018.bmp");
+}
+
+TEST(ConvertedSize, IsTheCropAsFarAsItLiesOnThePicture) {
+    const QRect crop(2, 95, 660, 428);
+    EXPECT_EQ(ConvertedSize(QSize(665, 545), crop), QSize(660, 428));
+    EXPECT_EQ(ConvertedSize(QSize(400, 300), crop), QSize(398, 205));
+    EXPECT_TRUE(ConvertedSize(QSize(1, 1), crop).isEmpty());
 }
 
 // PATH is the process's own; each case sets it and puts it back.

@@ -5,6 +5,7 @@
 // receives and then misbehaves as told or hands over to kestivo-convert.
 #pragma once
 
+#include "form1.h"
 #include "kestivo/screenshot_export.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ namespace kestivo::screenshot::test {
 inline const QColor kMarker(255, 0, 0);
 inline const QColor kButtonColor(255, 0, 255);
 inline const QColor kTransparentGrey(240, 240, 240);
+// What the main window has its pictures converted to, from its tables.
+inline const ConverterOptions kConversion = ui::ScreenshotConversion();
 inline const QDate kDate(2018, 3, 5);
 
 // Records its name and arguments in the records folder, keeps a copy of the
@@ -86,7 +89,9 @@ struct TestWindow {
         text7->setGeometry(48, 512, 473, 17);
         picture2->setGeometry(712, 24, 57, 33);
     }
-    ScreenshotExport::Controls Controls() { return {client, command1, text7, picture2}; }
+    ScreenshotExport::Controls Controls() {
+        return {client, command1, text7, picture2, kConversion};
+    }
 };
 
 inline QByteArray ShellQuoted(const QString& text) {

@@ -168,6 +168,19 @@ private slots:
         QCOMPARE(entry->PixelRect(), pixels);
     }
 
+    void screenshotKeepsBothFramesAndClearsTheFace() {
+        Window w;
+        const kestivo::screenshot::ConverterOptions conversion = ScreenshotConversion();
+        const QRect client(QPoint(0, 0), w.form->ClientArea()->size());
+        QVERIFY(client.contains(conversion.crop));
+        for (const char* frame : {"Frame1", "Frame2"})
+            QVERIFY2(conversion.crop.contains(w.Get<QWidget>(frame)->geometry()), frame);
+        QVERIFY(!conversion.crop.intersects(w.Get<QWidget>("Text8")->geometry()));
+        // The window's face, behind the frames, is the colour made transparent.
+        QCOMPARE(w.Get<QWidget>("Frame2")->palette().color(QPalette::Window),
+                 conversion.transparent);
+    }
+
     void layoutTableIsComplete() {
         // 9 fixed controls and three per channel, each name once.
         QCOMPARE(FormLayout().size(), std::size_t{9 + 3 * 17});
@@ -255,22 +268,23 @@ private slots:
         auto* input = w.Get<QPlainTextEdit>("Text8");
         input->setPlainText(line);
         input->moveCursor(QTextCursor::End);
-        QTest::keyClick(input, Qt::Key_B);          // typed at the end of the line
-        QCOMPARE(input->toPlainText(), line + "b"); // wrapping adds no break
+        QTest::keyClick(input, Qt::Key_B); // typed at the end of the line
+        // wrapping adds no break
+        QCOMPARE(QString::fromStdU16String(w.form->InputText()), line + "b");
         QCOMPARE(w.state.S1Count, 1);
         QCOMPARE(w.Box(3)->text(), QString("2.50"));
 
-        // Every row but the last is filled to the box width, none is wider.
-        const QTextLayout* layout = input->document()->firstBlock().layout();
-        QVERIFY(layout->lineCount() > 1000);
-        const int room = input->viewport()->width();
-        const int perRow = layout->lineAt(0).textLength();
+        // Every row but the last is filled to the box width, none is wider,
+        // however the box keeps the line.
+        const QList<QList<int>> lines = kestivo::ui::test::RowsByLine(*input, w.form->InputText());
+        QCOMPARE(lines.size(), 1);
+        const QList<int>& rows = lines.first();
+        QVERIFY(rows.size() > 1000);
+        const int perRow = rows.first();
         QVERIFY(perRow > 80);
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            QVERIFY(layout->lineAt(i).naturalTextWidth() <= room);
-            if (i + 1 < layout->lineCount())
-                QCOMPARE(layout->lineAt(i).textLength(), perRow);
-        }
+        for (int i = 0; i + 1 < rows.size(); ++i)
+            QCOMPARE(rows[i], perRow);
+        QVERIFY(rows.last() > 0 && rows.last() <= perRow);
         QCOMPARE(input->horizontalScrollBar()->maximum(), 0);
     }
 

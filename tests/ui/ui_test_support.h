@@ -5,14 +5,19 @@
 #include "form1.h"
 #include "kestivo/telemetry_state.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QString>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <memory>
+#include <string>
 
 namespace kestivo::ui::test {
 
@@ -75,6 +80,33 @@ struct Window {
         return out;
     }
 };
+
+// The rows the input box shows, as character counts, for each line of
+// `text` (the box's text with CR LF breaks), however the box keeps a line in
+// its blocks; -1 stands for a row wider than the box. The box shows a line as
+// wrapped when every row but the line's last holds the same count.
+inline QList<QList<int>> RowsByLine(const QPlainTextEdit& input, const std::u16string& text) {
+    const QStringList texts = QString::fromStdU16String(text).split(QStringLiteral("\r\n"));
+    QList<QList<int>> lines;
+    qsizetype left = -1; // characters of the current line not yet met in a block
+    for (QTextBlock b = input.document()->firstBlock(); b.isValid(); b = b.next()) {
+        if (left <= 0) {
+            if (lines.size() == texts.size())
+                break; // more blocks than lines: the caller's comparison shows it
+            left = texts[lines.size()].size();
+            lines.append(QList<int>{});
+        }
+        left -= b.length() - 1;
+        // The plain-text layout lays out a block when it is first asked for.
+        input.document()->documentLayout()->blockBoundingRect(b);
+        const QTextLayout* layout = b.layout();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            lines.last().append(layout->lineAt(i).naturalTextWidth() > input.viewport()->width()
+                                    ? -1
+                                    : layout->lineAt(i).textLength());
+    }
+    return lines;
+}
 
 // "S1" line whose RSSI raw value is `rssi` (two hex digits), GPS values fixed.
 inline QString S1Line(int rssi, int gpsY = 0xC0) {

@@ -2,6 +2,7 @@
 // bitmap into a cropped PNG.
 #pragma once
 
+#include <QColor>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -18,17 +19,22 @@ QString BitmapName(const QString& imagePath, const QDate& date);
 // keeps its letters, even a "bmp" in a folder name.
 QString PngName(const QString& bitmapName);
 
-// The part of the window the PNG keeps: the value panel and the chart.
-inline constexpr QRect kConverterCrop{2, 95, 660, 428};
+// What the converter makes of a picture: the rectangle it keeps, in pixels
+// of the picture, and the colour it makes transparent. The window gives both
+// from its layout and colour tables.
+struct ConverterOptions {
+    QRect crop;
+    QColor transparent;
+};
 
-// The converter's arguments: PNG output, 240,240,240 transparent, at most
-// 256 colours, the crop of the value panel and chart, quiet, delete the
-// bitmap afterwards, then the bitmap name as one argument.
-QStringList ConverterArguments(const QString& bitmapName);
+// The converter's arguments: PNG output, the transparent colour, at most 256
+// colours, the crop, quiet, delete the bitmap afterwards, then the bitmap
+// name as one argument.
+QStringList ConverterArguments(const QString& bitmapName, const ConverterOptions& options);
 
 // The size of the PNG the converter makes of a picture of `pictureSize`:
 // the crop, as far as it lies on the picture.
-QSize ConvertedSize(const QSize& pictureSize);
+QSize ConvertedSize(const QSize& pictureSize, const QRect& crop);
 
 // The converters to try, in this order: `nconvert` from the PATH when it is
 // there, then `kestivo-convert` from `programFolder` (the folder of the

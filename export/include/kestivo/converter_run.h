@@ -3,6 +3,7 @@
 // broken one, has converted nothing.
 #pragma once
 
+#include "kestivo/converter.h"
 #include "kestivo/native_files.h"
 
 #include <QSize>
@@ -17,14 +18,16 @@ class QProcess;
 namespace kestivo::screenshot {
 
 // Starts the first of `programs` that starts, with the converter arguments
-// for `bitmapName`; program and arguments reach it byte for byte, never
+// for `bitmapName` and `options`; program and arguments reach it byte for byte, never
 // through a shell. The running process is a child of `parent` (none: the
 // caller owns it); nullptr when no program could be started.
-QProcess* StartConverter(const QStringList& programs, const QString& bitmapName, QObject* parent);
+QProcess* StartConverter(const QStringList& programs, const QString& bitmapName,
+                         const ConverterOptions& options, QObject* parent);
 
 // The same for a converter left to itself, never waited for (at exit):
 // true when one of `programs` started.
-bool StartDetachedConverter(const QStringList& programs, const QString& bitmapName);
+bool StartDetachedConverter(const QStringList& programs, const QString& bitmapName,
+                            const ConverterOptions& options);
 
 // What was under the PNG name when the conversion started.
 struct ConversionStart {
@@ -34,7 +37,9 @@ struct ConversionStart {
     std::int64_t startNs = 0; // since 1970, UTC
 };
 
-ConversionStart BeforeConversion(const QString& bitmapName, const QSize& pictureSize);
+// `crop` is the converter's crop, which sets the PNG's expected size.
+ConversionStart BeforeConversion(const QString& bitmapName, const QSize& pictureSize,
+                                 const QRect& crop);
 
 // True when the PNG under the name was written by this conversion: another
 // file than at the start, or the same one written again, last written no

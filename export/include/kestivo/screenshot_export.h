@@ -28,6 +28,7 @@ public:
         QWidget* button = nullptr;     // kept out of the picture
         QLineEdit* status = nullptr;   // status line
         QWidget* capture = nullptr;    // hidden capture surface, covers the client area
+        ConverterOptions converter;    // what the converter makes of the picture
     };
 
     explicit ScreenshotExport(const Controls& controls, QObject* parent = nullptr);

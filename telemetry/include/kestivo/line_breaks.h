@@ -36,6 +36,18 @@ private:
     bool afterCr_ = false; // the last character was CR: an LF now is the same break
 };
 
+// Collects the lines as the decode pass's input: CR LF after each line,
+// appended to `out`.
+class CrLfText final : public LineSink {
+public:
+    explicit CrLfText(std::u16string& out) : out_(out) {}
+    void Text(std::u16string_view piece) override;
+    void LineBreak() override;
+
+private:
+    std::u16string& out_;
+};
+
 // The whole text in the form the decode pass splits at: every line break
 // becomes CR LF, a leading byte order mark is dropped. `out` is replaced and
 // reused from call to call, so a steady text size allocates nothing.

@@ -1,0 +1,43 @@
+// How the input box keeps a long line: as several text blocks ("pieces")
+// joined again wherever the text leaves the box. A keystroke then lays out
+// one piece of a few thousand characters instead of the whole line.
+//
+// The block after a join carries a mark in its block format; the join itself
+// is the block separator before it, which the hand-over drops. Each piece but
+// the last of a line ends where a row of the wrapped line ends, so the joins
+// do not show.
+#pragma once
+
+#include <QString>
+#include <string>
+
+class QTextBlock;
+class QTextCursor;
+class QTextDocument;
+
+namespace kestivo::ui {
+
+// A line is cut into pieces of at least this many characters once it holds
+// twice as many; the piece being typed on stays below that.
+inline constexpr int kPieceLength = 256;
+
+// True when `block` goes on the line of the block before it.
+bool ContinuesLine(const QTextBlock& block);
+
+// The document's text in the form the decoder splits at, through the shared
+// line rule: joins vanish, every line break becomes CR LF. `out` is reused.
+void HandOverInput(const QTextDocument& document, std::u16string& out);
+
+// `text` is the plain text of the selection of `selection`, one character for
+// each selected position; returns it without the joins inside the selection.
+QString WithoutJoins(const QTextCursor& selection, QString text);
+
+// After an edit that put new text between `from` and `to`: a block that the
+// edit began is a line of its own, and each line the edit touched is cut into
+// pieces again from the piece holding `from` to its end, at row starts of the
+// line wrapped at `rowWidth` pixels. The changes go through `step` in one
+// edit block, so an edit block the caller opened around the edit holds them
+// too. Nothing is cut while the width is unknown (zero or less).
+void CutEditedLines(QTextCursor& step, int from, int to, double rowWidth);
+
+} // namespace kestivo::ui
