@@ -40,21 +40,31 @@ std::vector<int> PieceStarts(const QTextDocument& document, const QString& line,
     return starts;
 }
 
-// Changes to the document made as one step of undo; inside the edit's own
-// step when the caller opened one.
+// The document property set while a cut is reported: the cut changes where
+// blocks begin, not the text.
+constexpr const char* kRecutProperty = "kestivoRecut";
+
+// Changes to the document made as one step of undo, joined to the edit
+// before them (the edit that made the cut necessary), so that undo takes
+// both back at once. They are a step of their own for the document's change
+// signals, which thus tell the edit and the cut apart.
 class Step {
 public:
     explicit Step(QTextCursor& cursor) : cursor_(cursor) {}
     ~Step() {
-        if (open_)
-            cursor_.endEditBlock();
+        if (!open_)
+            return;
+        QTextDocument& document = *cursor_.document();
+        document.setProperty(kRecutProperty, true);
+        cursor_.endEditBlock(); // the document reports the cut here
+        document.setProperty(kRecutProperty, false);
     }
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
 
     QTextCursor& At(int position) {
         if (!open_) {
-            cursor_.beginEditBlock();
+            cursor_.joinPreviousEditBlock();
             open_ = true;
         }
         cursor_.setPosition(position);
@@ -102,6 +112,10 @@ int CutLine(Step& step, const QTextBlock& first, double rowWidth) {
 }
 
 } // namespace
+
+bool IsRecut(const QTextDocument& document) {
+    return document.property(kRecutProperty).toBool();
+}
 
 bool ContinuesLine(const QTextBlock& block) {
     return block.blockFormat().boolProperty(kContinues);

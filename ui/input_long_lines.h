@@ -21,6 +21,10 @@ namespace kestivo::ui {
 // twice as many; the piece being typed on stays below that.
 inline constexpr int kPieceLength = 256;
 
+// True while `document` reports a change that only cut a line into pieces
+// anew: its text, as handed over, is the same as before.
+bool IsRecut(const QTextDocument& document);
+
 // True when `block` goes on the line of the block before it.
 bool ContinuesLine(const QTextBlock& block);
 
@@ -36,8 +40,10 @@ QString WithoutJoins(const QTextCursor& selection, QString text);
 // edit began is a line of its own, and each line the edit touched is cut into
 // pieces again from the piece holding `from` to its end, at row starts of the
 // line wrapped at `rowWidth` pixels. The changes go through `step` in one
-// edit block, so an edit block the caller opened around the edit holds them
-// too. Nothing is cut while the width is unknown (zero or less).
+// edit block joined to the one before (one step of undo with the edit);
+// while the document reports them, IsRecut is true. The caller closes its
+// own edit block first. Nothing is cut while the width is unknown (zero or
+// less).
 void CutEditedLines(QTextCursor& step, int from, int to, double rowWidth);
 
 } // namespace kestivo::ui

@@ -53,15 +53,15 @@ bool InputTextBox::MayCut() const {
 }
 
 void InputTextBox::EditAtCursor(const std::function<void(QTextCursor&)>& edit) {
-    // The edit and its cuts make one step of undo, and the box lays out and
-    // reports the text once, when the step is complete.
+    // The edit and its cuts make one step of undo. The document reports the
+    // edit and then, when a line was cut anew, the cut.
     QTextCursor cursor = textCursor();
     const int from = cursor.selectionStart();
     cursor.beginEditBlock();
     edit(cursor);
+    cursor.endEditBlock();
     QTextCursor step(document());
     CutEditedLines(step, std::min(from, cursor.position()), cursor.position(), RowWidth());
-    cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
 }

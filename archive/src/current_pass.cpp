@@ -33,6 +33,10 @@ void CurrentPass::Edited(const BoxEdit& edit) {
         timer_.start();
 }
 
+void CurrentPass::Recounted(qsizetype length) {
+    length_ = length;
+}
+
 void CurrentPass::Arrived(const QString& piece, const QDateTime& utc, PassSource source) {
     if (key_ == 0)
         return;

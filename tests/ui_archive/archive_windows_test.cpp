@@ -8,6 +8,8 @@
 
 #include "kestivo/archive/pass_list_model.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineSeries>
@@ -65,6 +67,23 @@ private slots:
         w.Input()->selectAll();
         QTest::keyClicks(w.Input(), "DA2ROV");
         QCOMPARE(w.Archived(), (QStringList{"RU2VEZ|M2 1A2 3F4", "DA2ROV"}));
+    }
+
+    void editsOnALongLineContinueThePass() {
+        // The box keeps a long line in pieces and cuts them anew after an
+        // edit; the cut changes no text, so the pass goes on, wherever the
+        // line is edited.
+        ArchivedWindow w;
+        w.form->show(); // the pieces follow the rows of the shown box
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        const QString line = QStringLiteral("S1 80 40 C0 FF ") + QString(3000, QLatin1Char('A'));
+        QApplication::clipboard()->setText(line);
+        w.Input()->paste();
+        QTest::keyClick(w.Input(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(w.Input(), "XY");
+        QTest::keyClick(w.Input(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(w.Input(), "Z");
+        QCOMPARE(w.Archived(), QStringList{"XY" + line + "Z"});
     }
 
     void withoutAnArchiveNewPassStillEmptiesTheBox() {

@@ -4,6 +4,7 @@
 #include "archive/passes_window.h"
 #include "archive/quit_signals.h"
 #include "form1.h"
+#include "input_long_lines.h"
 
 #include "kestivo/archive/csv_export.h"
 #include "kestivo/archive/pass_queries.h"
@@ -87,6 +88,11 @@ void ArchiveSession::FeedBox() {
             [this, document](int position, int removed, int added) {
                 if (muted_)
                     return;
+                // A long line cut into pieces anew is the same text.
+                if (IsRecut(*document)) {
+                    current_->Recounted(document->characterCount() - 1);
+                    return;
+                }
                 current_->Edited(BoxEdit{position, removed, added, document->characterCount() - 1});
             });
 }

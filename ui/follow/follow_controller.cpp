@@ -1,6 +1,7 @@
 #include "follow_controller.h"
 
 #include "form1.h"
+#include "input_long_lines.h"
 
 #include "kestivo/file_follower.h"
 #include "kestivo/fldigi_client.h"
@@ -171,7 +172,9 @@ QString FollowController::CrLfTextFrom(int position) const {
     QTextCursor piece(box_.document());
     piece.setPosition(position);
     piece.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    return piece.selectedText().replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    // A long line the box holds in pieces is one line of the pass.
+    return WithoutJoins(piece, piece.selectedText())
+        .replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
 }
 
 void FollowController::ChooseFile() {

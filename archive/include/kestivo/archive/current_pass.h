@@ -55,6 +55,9 @@ public:
     // the edit (the editor's contentsChange comes before the window reads
     // the new text): an edit that replaces everything archives that text.
     void Edited(const BoxEdit& edit);
+    // The box changed how it holds its text, not the text (a long line cut
+    // into pieces anew): only the editor's count of it is now `length`.
+    void Recounted(qsizetype length);
     // A live source appended `piece` (CR LF breaks) to the box, which now
     // holds it (after Edited for that edit): its lines arrived at `utc` from
     // `source`, which becomes the pass's source; a pass that began with the
