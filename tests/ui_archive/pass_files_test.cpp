@@ -6,7 +6,7 @@
 #include "archive/start_files.h"
 #include "fonts.h"
 
-#include "kestivo/archive/pass_file.h"
+#include "kestivo/pass_file.h"
 
 #include <QApplication>
 #include <QDir>
@@ -172,7 +172,7 @@ private slots:
         {
             QFile file(large);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(kestivo::archive::kMaxPassFileBytes + 1));
+            QVERIFY(file.resize(kestivo::live::kMaxPassFileBytes + 1));
         }
         const QString missing = w.dir.filePath("missing.txt");
         w.toOpen = {missing, good, large};

@@ -4,7 +4,7 @@
 #include "archive/export_file.h"
 #include "form1.h"
 
-#include "kestivo/archive/pass_file.h"
+#include "kestivo/pass_file.h"
 #include "kestivo/archive/pass_snapshot.h"
 #include "kestivo/utf.h"
 #include "kestivo/value_writers.h"
@@ -101,8 +101,8 @@ QStringList PassFiles::Open(const QStringList& paths) {
     // Each pass is handed over once the next one is read, so only two are in
     // memory; the last one goes into the box.
     std::optional<archive::PassSnapshot> last;
-    for (const QString& path : archive::PassFilePaths(paths)) {
-        archive::PassFile file = archive::ReadPassFile(path);
+    for (const QString& path : live::PassFilePaths(paths)) {
+        live::PassFile file = live::ReadPassFile(path);
         if (!file.Read()) {
             failures << file.error;
             continue;

@@ -1,6 +1,6 @@
 // Pass files: the text a file gives (UTF-8, every kind of line break, however
 // its bytes are cut), the files refused, and the files a folder stands for.
-#include "kestivo/archive/pass_file.h"
+#include "kestivo/pass_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-using namespace kestivo::archive;
+using namespace kestivo::live;
 
 namespace {
 

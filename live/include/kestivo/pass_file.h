@@ -15,7 +15,7 @@
 
 #include <vector>
 
-namespace kestivo::archive {
+namespace kestivo::live {
 
 // Files larger than this are refused whole: a pass is a few kilobytes, and a
 // larger file is almost certainly not a pass.
@@ -63,4 +63,4 @@ PassFile ReadPassFile(const QString& path);
 // stays, so that reading it says so); anything else stands for itself.
 QStringList PassFilePaths(const QStringList& paths);
 
-} // namespace kestivo::archive
+} // namespace kestivo::live

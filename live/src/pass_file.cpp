@@ -1,10 +1,10 @@
-#include "kestivo/archive/pass_file.h"
+#include "kestivo/pass_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace kestivo::archive {
+namespace kestivo::live {
 namespace {
 
 constexpr qint64 kReadChunk = 1 << 20;
@@ -120,4 +120,4 @@ QStringList PassFilePaths(const QStringList& paths) {
     return files;
 }
 
-} // namespace kestivo::archive
+} // namespace kestivo::live
