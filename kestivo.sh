@@ -17,6 +17,15 @@ esac
 
 scripts/install-deps.sh
 
+# ccache keeps compiled objects between builds, also of other clones (the
+# base folder makes their paths relative, and the compiler's working folder
+# is left out of the hash). The test command builds three times (normal,
+# sanitizers, fuzzers); with the cache warm it spends minutes less. CMake
+# reads the launcher from the environment for every new build folder.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
+
 build=build
 cmake -S . -B "$build" -G Ninja -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" >/dev/null
 cmake --build "$build" --parallel

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build g++ pkg-config
+  # build (ccache keeps objects between the test command's builds)
+  cmake ninja-build g++ pkg-config ccache
   # window, chart and fonts (Qt Charts needs the OpenGL development files)
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libegl-dev
   fonts-liberation
