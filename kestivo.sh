@@ -26,15 +26,22 @@ if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fi
 
+# Each step of the test command says how long it took, so a slow step shows.
+step() {
+  local from=$SECONDS
+  "$@"
+  echo "== $* took $((SECONDS - from)) s (so far: ${SECONDS} s)"
+}
+
 build=build
 cmake -S . -B "$build" -G Ninja -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" >/dev/null
-cmake --build "$build" --parallel
-
 if [ "$action" = run ]; then
+  cmake --build "$build" --parallel
   exec "$build/app/kestivo"
 fi
 
-ctest --test-dir "$build" --output-on-failure --parallel 2
-scripts/run-fuzz.sh
-scripts/run-sanitized-tests.sh
-scripts/run-valgrind.sh "$build"
+step cmake --build "$build" --parallel
+step ctest --test-dir "$build" --output-on-failure --parallel 2
+step scripts/run-fuzz.sh
+step scripts/run-sanitized-tests.sh
+step scripts/run-valgrind.sh "$build"

@@ -22,7 +22,7 @@ packages=(
   # the Debian package and its checks (man-db lints the manual pages)
   dpkg-dev appstream man-db
   valgrind
-  # fuzzing with sanitizers
+  # fuzzing, and the build that runs the tests under sanitizers
   clang libclang-rt-14-dev
 )
 

@@ -35,25 +35,36 @@ fi
 cmake --build "$build" --target "${targets[@]}"
 
 mkdir -p "$build/findings"
+# The targets fuzz side by side, as many at a time as there are cores, each
+# for its full time.
+batch=$(nproc)
 failed=()
-for target in "${targets[@]}"; do
-  exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
-  corpus="$build/corpus/$target"
-  log="$build/$target.log"
-  mkdir -p "$corpus"
-  inputs=("$corpus")
-  [ -d "$exe.seeds" ] && inputs+=("$exe.seeds")
-
-  echo "fuzzing $target for ${seconds}s"
-  status=0
-  "$exe" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$build/findings/$target-" "${inputs[@]}" >"$log" 2>&1 || status=$?
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  echo "$target: ${runs:-?} executions, exit status $status"
-  if [ "$status" -ne 0 ]; then
-    tail -n 40 "$log" >&2
-    failed+=("$target")
-  fi
+for ((first = 0; first < ${#targets[@]}; first += batch)); do
+  running=("${targets[@]:first:batch}")
+  pids=()
+  for target in "${running[@]}"; do
+    exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
+    corpus="$build/corpus/$target"
+    mkdir -p "$corpus"
+    inputs=("$corpus")
+    [ -d "$exe.seeds" ] && inputs+=("$exe.seeds")
+    echo "fuzzing $target for ${seconds}s"
+    "$exe" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="$build/findings/$target-" "${inputs[@]}" >"$build/$target.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!running[@]}"; do
+    target=${running[$i]}
+    log="$build/$target.log"
+    status=0
+    wait "${pids[$i]}" || status=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    echo "$target: ${runs:-?} executions, exit status $status"
+    if [ "$status" -ne 0 ]; then
+      tail -n 40 "$log" >&2
+      failed+=("$target")
+    fi
+  done
 done
 
 if [ ${#failed[@]} -ne 0 ]; then

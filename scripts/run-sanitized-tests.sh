@@ -8,8 +8,16 @@ cd "$(dirname "$0")/.."
 
 build=build-asan
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-cmake -S . -B "$build" -G Ninja \
+# clang compiles this unoptimised build in about two thirds of gcc's time
+# (the normal build is gcc's), and its checks see the code with a second
+# compiler's eyes. Line tables are all a sanitizer report needs.
+compiler=()
+if command -v clang++ >/dev/null; then
+  compiler=(-DCMAKE_CXX_COMPILER=clang++)
+fi
+cmake -S . -B "$build" -G Ninja "${compiler[@]}" \
   -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" \
   -DKESTIVO_BUILD_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS="$flags" \

@@ -10,29 +10,56 @@ build=${1:-build}
 logs=$build/valgrind
 mkdir -p "$logs"
 
-status=0
-for t in tests/ui/ui_form1_test tests/ui/ui_panel_test tests/chart/plot_channel_test \
-    tests/info/info_window_test tests/export/screenshot_export_tests; do
-    exe=$build/$t
-    name=$(basename "$t")
+tests=(tests/ui/ui_form1_test tests/ui/ui_panel_test tests/chart/plot_channel_test
+    tests/info/info_window_test tests/export/screenshot_export_tests)
+
+# Runs one test under memcheck; its verdict goes to $logs/NAME.verdict and
+# its exit status says whether it was clean.
+check() {
+    local exe=$build/$1 name
+    name=$(basename "$1")
+    local log=$logs/$name.log
     # A test that was not built is a failure, not a clean run.
     if [ ! -x "$exe" ]; then
-        echo "valgrind $name: FAILED, $exe is missing" >&2
-        status=1
-        continue
+        echo "valgrind $name: FAILED, $exe is missing" >"$logs/$name.verdict"
+        return 1
     fi
-    log=$logs/$name.log
     if QT_QPA_PLATFORM=offscreen valgrind --tool=memcheck --error-exitcode=99 \
         --suppressions=scripts/valgrind.supp \
         --leak-check=summary --track-origins=no --log-file="$log" "$exe" >"$logs/$name.out" 2>&1; then
         # The first process in the log is the test itself; later ones are
         # forked children that exec a converter.
+        local main
         main=$(grep -m1 -o '^==[0-9]*==' "$log")
-        echo "valgrind $name: clean; $(grep -F "$main" "$log" | grep -o 'definitely lost: .*\|indirectly lost: .*\|possibly lost: .*' | paste -sd ';' -)"
+        echo "valgrind $name: clean; $(grep -F "$main" "$log" | grep -o 'definitely lost: .*\|indirectly lost: .*\|possibly lost: .*' | paste -sd ';' -)" >"$logs/$name.verdict"
     else
-        echo "valgrind $name: FAILED, see $log" >&2
-        grep -A20 -m3 'Invalid\|uninitialised\|Mismatched' "$log" >&2 || tail -n 30 "$logs/$name.out" >&2
-        status=1
+        {
+            echo "valgrind $name: FAILED, see $log"
+            grep -A20 -m3 'Invalid\|uninitialised\|Mismatched' "$log" || tail -n 30 "$logs/$name.out"
+        } >"$logs/$name.verdict"
+        return 1
     fi
+}
+
+# Memcheck runs one thread at a time: the tests run side by side, as many
+# as there are cores, and report in their fixed order.
+batch=$(nproc)
+status=0
+for ((first = 0; first < ${#tests[@]}; first += batch)); do
+    running=("${tests[@]:first:batch}")
+    pids=()
+    for t in "${running[@]}"; do
+        check "$t" &
+        pids+=($!)
+    done
+    for i in "${!running[@]}"; do
+        verdict=$logs/$(basename "${running[$i]}").verdict
+        if wait "${pids[$i]}"; then
+            cat "$verdict"
+        else
+            cat "$verdict" >&2
+            status=1
+        fi
+    done
 done
 exit $status
