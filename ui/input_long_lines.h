@@ -1,6 +1,6 @@
 // How the input box keeps a long line: as several text blocks ("pieces")
 // joined again wherever the text leaves the box. A keystroke then lays out
-// one piece of a few thousand characters instead of the whole line.
+// one piece of a few hundred characters instead of the whole line.
 //
 // The block after a join carries a mark in its block format; the join itself
 // is the block separator before it, which the hand-over drops. Each piece but
@@ -18,8 +18,11 @@ class QTextDocument;
 namespace kestivo::ui {
 
 // A line is cut into pieces of at least this many characters once it holds
-// twice as many; the piece being typed on stays below that.
-inline constexpr int kPieceLength = 256;
+// twice as many; the piece being typed on stays below that. A keystroke lays
+// out and repaints the piece it lands in, so pieces of two to four rows keep
+// it cheap; much shorter pieces cost more again, as every keystroke's
+// hand-over walks one block per piece.
+inline constexpr int kPieceLength = 128;
 
 // True while `document` reports a change that only cut a line into pieces
 // anew: its text, as handed over, is the same as before.

@@ -35,7 +35,9 @@ int RecordNavigator::PositionOf(int barValue) const {
 void RecordNavigator::SyncBar() {
     // The bar spans as many steps as the navigator; its value stands for the
     // position. Code changes do not pass through valueChanged, so they report
-    // only once.
+    // only once. Within a batch the bar waits for its end.
+    if (batches_ > 0)
+        return;
     const QSignalBlocker block(bar_);
     bar_.setRange(kMinimum, kMinimum + std::abs(maximum_ - kMinimum));
     bar_.setValue(BarValueOf(position_));

@@ -36,6 +36,26 @@ public:
 
     QScrollBar& Bar() const { return bar_; }
 
+    // While a Batch lives, the navigator changes as ever (Changed() included)
+    // but the bar is brought up to date once, when the batch ends. A refresh
+    // that passes the navigator through other spans and back leaves the bar
+    // untouched, so it is not redrawn for nothing at every keystroke.
+    class Batch {
+    public:
+        explicit Batch(RecordNavigator& navigator) : navigator_(navigator) {
+            ++navigator_.batches_;
+        }
+        ~Batch() {
+            if (--navigator_.batches_ == 0)
+                navigator_.SyncBar();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        RecordNavigator& navigator_;
+    };
+
 signals:
     void Changed();
 
@@ -55,6 +75,7 @@ private:
     QScrollBar& bar_;
     std::int16_t position_ = 1;
     std::int16_t maximum_ = 32767;
+    int batches_ = 0; // Batch objects alive
 };
 
 } // namespace kestivo::ui

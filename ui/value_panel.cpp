@@ -104,6 +104,9 @@ void ValuePanel::SelectChannel(std::int16_t k) {
 }
 
 void ValuePanel::RefreshAfterDecode() {
+    // The refresh passes the navigator through maximum 0 and back to the
+    // table's count; the bar shows only where it ends.
+    const RecordNavigator::Batch batch(*w_.navigator);
     w_.navigator->Bar().setEnabled(true);
     w_.window->unsetCursor();
     w_.navigator->SetMaximum(0);

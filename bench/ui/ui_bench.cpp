@@ -52,7 +52,7 @@ QString LongLine(int letters) {
     return text;
 }
 
-enum class Kind { Pass, RandomBytes, LongLine };
+enum class Kind { Pass, RandomBytes, LongLine, LongLineMiddle };
 
 } // namespace
 
@@ -71,6 +71,9 @@ private slots:
         QTest::newRow("10 MB random bytes") << Kind::RandomBytes << 0;
         // The keystroke lands at the end of the long line.
         QTest::newRow("100000-character line") << Kind::LongLine << 100000;
+        // In its middle, where every keystroke cuts the rest of the line into
+        // its pieces anew.
+        QTest::newRow("middle of a 100000-character line") << Kind::LongLineMiddle << 100000;
     }
     void keystroke() {
         QFETCH(Kind, kind);
@@ -81,10 +84,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* input = form.findChild<QPlainTextEdit*>(QStringLiteral("Text8"));
         auto* chart = form.findChild<ChartControl*>(QStringLiteral("MSChart1"));
-        input->setPlainText(kind == Kind::Pass       ? Pass(size)
-                            : kind == Kind::LongLine ? LongLine(size)
-                                                     : RandomPaste());
+        input->setPlainText(kind == Kind::Pass          ? Pass(size)
+                            : kind == Kind::RandomBytes ? RandomPaste()
+                                                        : LongLine(size));
         input->moveCursor(QTextCursor::End);
+        if (kind == Kind::LongLineMiddle) {
+            QTextCursor middle = input->textCursor();
+            middle.setPosition(input->document()->characterCount() / 2);
+            input->setTextCursor(middle);
+        }
         input->setFocus();
         // A letter and Backspace first: the box settles how it keeps a text
         // it was given whole on its first edit, not on every keystroke.

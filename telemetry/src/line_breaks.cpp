@@ -1,44 +1,12 @@
 #include "kestivo/line_breaks.h"
 
-#include <cstdint>
-#include <cstring>
+#include "unit_search.h"
 
 namespace kestivo {
 
 namespace {
 
 constexpr char16_t kByteOrderMark = u'\uFEFF';
-
-// CR, LF, U+2028 and U+2029. Most text lies above CR and below U+2028, which
-// the first two comparisons settle.
-constexpr bool IsBreak(char16_t c) {
-    if (c <= u'\r')
-        return c == u'\r' || c == u'\n';
-    return (c | 1) == u'\u2029';
-}
-
-// The first break in [p, end), or end. Most lines hold no break but their
-// last character, so eight characters are tested at a time where the compiler
-// offers vectors (SSE2 on x86-64, NEON on ARM).
-const char16_t* FindBreak(const char16_t* p, const char16_t* const end) {
-#if defined(__GNUC__)
-    using Units = std::uint16_t __attribute__((vector_size(16)));
-    while (end - p >= 8) {
-        Units units;
-        std::memcpy(&units, p, sizeof units);
-        const auto hits = (units == std::uint16_t{u'\r'}) | (units == std::uint16_t{u'\n'}) |
-                          ((units | 1) == std::uint16_t{u'\u2029'});
-        std::uint64_t half[2];
-        std::memcpy(half, &hits, sizeof half);
-        if ((half[0] | half[1]) != 0)
-            break; // one of these eight: found below
-        p += 8;
-    }
-#endif
-    while (p != end && !IsBreak(*p))
-        ++p;
-    return p;
-}
 
 } // namespace
 
@@ -58,7 +26,7 @@ void LineBreakHandOver::Feed(std::u16string_view text, LineSink& sink) {
             return; // the LF of a CR LF pair cut between two pieces
     }
     const char16_t* run = p; // start of the line content not yet handed over
-    while ((p = FindBreak(p, end)) != end) {
+    while ((p = detail::FindBreak(p, end)) != end) {
         const char16_t c = *p;
         if (run != p)
             sink.Text({run, static_cast<std::size_t>(p - run)});

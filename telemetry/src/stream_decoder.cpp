@@ -1,6 +1,7 @@
 #include "kestivo/stream_decoder.h"
 
 #include "kestivo/decoder.h"
+#include "unit_search.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -132,7 +133,7 @@ void TelemetryStreamDecoder::Feed(std::u16string_view text) {
     while (p != end) {
         // Normalise the start of the line until it holds all the decoder
         // needs; the rest of a long line only has to be walked to its end.
-        p = lines_.Full() ? std::find(p, end, u'\r') : lines_.AddUntilCr(p, end);
+        p = lines_.Full() ? detail::FindUnit(p, end, u'\r') : lines_.AddUntilCr(p, end);
         if (p == end)
             return;
         if (*p != u'\r')

@@ -50,5 +50,32 @@ INSTANTIATE_TEST_SUITE_P(
                   u"c\fd\u2027e\u202Af"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The search looks at sixteen units at a time: a break, or a look-alike that
+// ends no line, at each place of a long run of letters, so that it falls in
+// every lane of a block and in the units after the last whole block.
+TEST(HandOverLongRuns, FindsABreakAtEveryPlace) {
+    struct Unit {
+        char16_t unit;
+        bool breaks;
+    };
+    const Unit units[] = {{u'\n', true},      {u'\r', true},      {u'\u2028', true},
+                          {u'\u2029', true},  {u'\f', false},     {u'\x0E', false},
+                          {u'\u2027', false}, {u'\u202A', false}, {u'\u0D0D', false},
+                          {u'\u0A0A', false}, {u'\u2928', false}};
+    constexpr int kRun = 53; // three blocks and a few units more
+    std::u16string out;
+    for (const Unit& u : units) {
+        for (int at = 0; at < kRun; ++at) {
+            std::u16string text(kRun, u'x');
+            text[static_cast<std::size_t>(at)] = u.unit;
+            std::u16string expected = text;
+            if (u.breaks)
+                expected.replace(static_cast<std::size_t>(at), 1, u"\r\n");
+            HandOverLineBreaks(text, out);
+            EXPECT_EQ(out, expected) << "unit " << static_cast<int>(u.unit) << " at " << at;
+        }
+    }
+}
+
 } // namespace
 } // namespace kestivo

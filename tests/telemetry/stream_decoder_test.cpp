@@ -384,5 +384,25 @@ TEST(StreamDecoder, StartsFromAnEmptyState) {
     EXPECT_TRUE(state == TelemetryState{});
 }
 
+// Past its kept start a line is only searched for its end, sixteen units at a
+// time: the CR LF after a long run is found wherever it falls, and neither a
+// lone CR in the run nor a unit that merely holds the byte of CR ends it.
+TEST(StreamDecoder, FindsTheEndOfALongLineWhereverItFalls) {
+    for (const std::u16string filler : {u"x", u"\r", u"\u0D0D", u"\u0A0D"}) {
+        for (int run = 0; run < 53; ++run) {
+            std::u16string text = u"S1 80 40 C0 FF ";
+            for (int i = 0; i < run; ++i)
+                text += i == run / 2 ? filler : u"x";
+            // An S2 tag right after the run would be read as part of the S1
+            // line if the end were missed.
+            text += u"\r\nS2 A8 21 54 D5";
+            TelemetryState state;
+            DecodeTelemetryText(state, text);
+            EXPECT_EQ(state.S1Count, 1) << "run " << run;
+            EXPECT_EQ(state.S2Count, 1) << "run " << run;
+        }
+    }
+}
+
 } // namespace
 } // namespace kestivo
