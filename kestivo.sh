@@ -41,7 +41,26 @@ if [ "$action" = run ]; then
 fi
 
 step cmake --build "$build" --parallel
+
+# The sanitizer build runs beside the tests of the normal build, at a lower
+# priority: those tests mostly wait (on windows, servers, files and timers)
+# and leave the processors to it, and a test that needs a processor gets it
+# first. Its output goes to build-asan/build.log and shows if it fails.
+mkdir -p build-asan
+# In a session of its own, so that the whole build stops with the command.
+setsid nice -n 10 scripts/run-sanitized-tests.sh build >build-asan/build.log 2>&1 &
+sanitizer_build=$!
+trap 'kill -- -"$sanitizer_build" 2>/dev/null || true' EXIT
+sanitizer_build_ready() {
+  if ! wait "$sanitizer_build"; then
+    tail -n 60 build-asan/build.log >&2
+    echo "the sanitizer build failed (build-asan/build.log)" >&2
+    return 1
+  fi
+}
+
 step ctest --test-dir "$build" --output-on-failure --parallel 2
-step scripts/run-fuzz.sh
-step scripts/run-sanitized-tests.sh
 step scripts/run-valgrind.sh "$build"
+step scripts/run-fuzz.sh
+step sanitizer_build_ready
+step scripts/run-sanitized-tests.sh test

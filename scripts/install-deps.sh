@@ -4,8 +4,9 @@
 set -euo pipefail
 
 packages=(
-  # build (ccache keeps objects between the test command's builds)
-  cmake ninja-build g++ pkg-config ccache
+  # build (ccache keeps objects between the test command's builds, lld links
+  # the many test executables quickly)
+  cmake ninja-build g++ pkg-config ccache lld
   # window, chart and fonts (Qt Charts needs the OpenGL development files)
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libegl-dev
   fonts-liberation

@@ -3,30 +3,40 @@
 # UndefinedBehaviorSanitizer and runs the unit and window tests in it (the
 # end-to-end and install tests run the same code under Xvfb and dpkg, slower,
 # and run in the normal build).
+# Usage: run-sanitized-tests.sh [build|test]   (both steps when not given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+what=${1:-all}
 build=build-asan
-flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-# clang compiles this unoptimised build in about two thirds of gcc's time
-# (the normal build is gcc's), and its checks see the code with a second
-# compiler's eyes. Line tables are all a sanitizer report needs.
-compiler=()
-if command -v clang++ >/dev/null; then
-  compiler=(-DCMAKE_CXX_COMPILER=clang++)
-fi
-cmake -S . -B "$build" -G Ninja "${compiler[@]}" \
-  -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-  -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" \
-  -DKESTIVO_BUILD_BENCHMARKS=OFF \
-  -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$build" --parallel
 
-# Leaks inside the system's font and graphics libraries are not ours.
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure --parallel 2 -L '^(unit|window)$'
+if [ "$what" != test ]; then
+  flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+  # clang compiles this unoptimised build in about two thirds of gcc's time
+  # (the normal build is gcc's), and its checks see the code with a second
+  # compiler's eyes. Line tables are all a sanitizer report needs. The
+  # libraries are compiled as one file each (a unity build: their names in
+  # anonymous namespaces must differ from file to file); the tests are not.
+  compiler=()
+  if command -v clang++ >/dev/null; then
+    compiler=(-DCMAKE_CXX_COMPILER=clang++)
+  fi
+  cmake -S . -B "$build" -G Ninja "${compiler[@]}" \
+    -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DCMAKE_UNITY_BUILD=ON \
+    -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" \
+    -DKESTIVO_BUILD_BENCHMARKS=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  cmake --build "$build" --parallel
+fi
+
+if [ "$what" != build ]; then
+  # Leaks inside the system's font and graphics libraries are not ours.
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+  export ASAN_OPTIONS="detect_leaks=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  ctest --test-dir "$build" --output-on-failure --parallel 2 -L '^(unit|window)$'
+fi

@@ -15,7 +15,7 @@ namespace kestivo::live {
 namespace {
 
 // Bytes read per system call; a pass is read whole, in as many calls as it takes.
-constexpr qsizetype kReadChunk = 64 * 1024;
+constexpr qsizetype kFollowChunk = 64 * 1024;
 
 qint64 ChangeTime(const struct stat& st) {
     return static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -26,8 +26,8 @@ qint64 ChangeTime(const struct stat& st) {
 bool ReadToEnd(int fd, qint64 offset, QByteArray& out) {
     for (;;) {
         const qsizetype had = out.size();
-        out.resize(had + kReadChunk);
-        const ssize_t got = ::pread(fd, out.data() + had, kReadChunk, offset);
+        out.resize(had + kFollowChunk);
+        const ssize_t got = ::pread(fd, out.data() + had, kFollowChunk, offset);
         if (got < 0 && errno == EINTR) {
             out.resize(had);
             continue;

@@ -7,7 +7,7 @@
 namespace kestivo::live {
 namespace {
 
-constexpr qint64 kReadChunk = 1 << 20;
+constexpr qint64 kWholeFileChunk = 1 << 20;
 
 QString Refusal(const QString& path, const QString& why) {
     return QStringLiteral("%1 %2").arg(QDir::toNativeSeparators(path), why);
@@ -80,8 +80,8 @@ PassFile ReadPassFile(const QString& path) {
     QByteArray chunk;
     qint64 total = 0;
     for (;;) {
-        chunk.resize(kReadChunk);
-        const qint64 got = file.read(chunk.data(), kReadChunk);
+        chunk.resize(kWholeFileChunk);
+        const qint64 got = file.read(chunk.data(), kWholeFileChunk);
         if (got < 0) {
             out.error =
                 Refusal(path, QStringLiteral("could not be read: %1").arg(file.errorString()));
