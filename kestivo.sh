@@ -22,8 +22,12 @@ scripts/install-deps.sh
 # is left out of the hash). The test command builds three times (normal,
 # sanitizers, fuzzers); with the cache warm it spends minutes less. CMake
 # reads the launcher from the environment for every new build folder.
+# Qt Test also writes each test's build and source folders into its compile
+# command (for QFINDTESTDATA, which no test here uses); the cache leaves them
+# out of its key, or no clone could reuse another's test objects.
 if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
 fi
 
 # Each step of the test command says how long it took, so a slow step shows.
