@@ -150,12 +150,23 @@ bool ArchiveConnection::Fail(const QString& reason) {
     if (!location_.password.isEmpty())
         line.replace(location_.password, QStringLiteral("***"));
     error_ = line;
+    lockedOut_ = false;
     return false;
 }
 
 bool ArchiveConnection::Fail(const QSqlError& error) {
     const QString database = error.databaseText().trimmed();
-    return Fail(database.isEmpty() ? error.driverText() : database);
+    Fail(database.isEmpty() ? error.driverText() : database);
+    // SQLite's result codes, extended ones included (their low byte is the
+    // primary code): 5 busy, 6 locked. PostgreSQL: SQLSTATE 55P03.
+    const QString code = error.nativeErrorCode();
+    if (location_.engine == Engine::Sqlite) {
+        const int primary = code.toInt() & 0xFF;
+        lockedOut_ = primary == 5 || primary == 6;
+    } else {
+        lockedOut_ = code == QLatin1String("55P03");
+    }
+    return false;
 }
 
 } // namespace kestivo::archive

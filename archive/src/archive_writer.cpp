@@ -45,6 +45,8 @@ void WriterWorker::Drain(bool force) {
         connection_ = std::make_unique<ArchiveConnection>(
             config_.location, QStringLiteral("writer"), config_.connection);
     const bool idle = passes.empty() && removals.isEmpty();
+    if (!idle && !lockWait_.isValid())
+        lockWait_.start();
     const bool ok = idle || (WritePasses(passes) && WriteRemovals(removals));
     {
         QMutexLocker lock(&queue_->mutex);
@@ -99,8 +101,20 @@ bool WriterWorker::WriteRemovals(QList<QList<qint64>>& removals) {
 
 void WriterWorker::Failed() {
     const QString reason = connection_->Error();
+    const bool lockedOut = connection_->LockedOut();
     // A broken connection (server restarted, file replaced) is opened anew.
     connection_->Close();
+    // Waiting for another writer is no outage. SQLite refuses some locks at
+    // once instead of waiting its busy timeout (two sessions starting on a
+    // new file, a lock that could deadlock), so a refused lock is asked for
+    // again shortly until the writes have waited that long.
+    constexpr int kLockRetryMs = 50;
+    if (lockedOut && lockWait_.isValid() &&
+        lockWait_.elapsed() < config_.connection.busyTimeoutMs) {
+        retry_.start(kLockRetryMs);
+        return;
+    }
+    lockWait_.invalidate();
     if (!outage_) {
         outage_ = true;
         emit Unavailable(UnavailableText(reason));
@@ -109,6 +123,7 @@ void WriterWorker::Failed() {
 }
 
 void WriterWorker::Succeeded() {
+    lockWait_.invalidate();
     if (outage_) {
         outage_ = false;
         emit Available();

@@ -3,6 +3,7 @@
 
 #include "kestivo/archive/archive_writer.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QTimer>
 #include <QWaitCondition>
@@ -59,6 +60,8 @@ private:
     std::map<PassKey, qint64> rows_; // the row of each pass written so far
     QTimer retry_;
     bool outage_ = false;
+    // Since when the queued writes have waited for another writer's lock.
+    QElapsedTimer lockWait_;
 };
 
 } // namespace kestivo::archive

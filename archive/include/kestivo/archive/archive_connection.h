@@ -42,6 +42,10 @@ public:
     QSqlDatabase& Database() { return db_; }
     // Why the last step failed, one line, never with the password.
     const QString& Error() const { return error_; }
+    // True when the last failure was another session's lock: SQLite busy or
+    // locked (also refused at once, where waiting could deadlock), or a
+    // PostgreSQL lock not granted in time.
+    bool LockedOut() const { return lockedOut_; }
 
     // A write transaction: on SQLite it takes the write lock at once, so two
     // writers queue up instead of failing halfway.
@@ -74,6 +78,7 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> statements_;
     bool open_ = false;
     QString error_;
+    bool lockedOut_ = false;
 };
 
 } // namespace kestivo::archive
