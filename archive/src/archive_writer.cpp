@@ -82,6 +82,7 @@ bool WriterWorker::WritePasses(std::map<PassKey, PassSnapshot>& passes) {
         const PassKey key = pass.key;
         passes.erase(first);
         emit PassArchived(key, id);
+        lockWait_.start(); // a write went through: no lock is waited for
     }
     return true;
 }
@@ -95,6 +96,7 @@ bool WriterWorker::WriteRemovals(QList<QList<qint64>>& removals) {
         for (auto it = rows_.begin(); it != rows_.end();)
             it = ids.contains(it->second) ? rows_.erase(it) : std::next(it);
         emit PassesRemoved(ids);
+        lockWait_.start();
     }
     return true;
 }

@@ -60,7 +60,8 @@ private:
     std::map<PassKey, qint64> rows_; // the row of each pass written so far
     QTimer retry_;
     bool outage_ = false;
-    // Since when the queued writes have waited for another writer's lock.
+    // Since when the queued writes have made no progress: the time they have
+    // waited for another writer's lock when one is refused.
     QElapsedTimer lockWait_;
 };
 
