@@ -1,5 +1,7 @@
 #include "kestivo/field_layout.h"
 
+#include <algorithm>
+
 namespace kestivo {
 
 namespace {
@@ -39,6 +41,13 @@ std::span<const FieldSpec> FieldsOf(Tag tag) {
         break;
     }
     return kM6Fields;
+}
+
+int FieldsEnd(Tag tag) {
+    int end = 0;
+    for (const FieldSpec& entry : FieldsOf(tag))
+        end = std::max(end, entry.start + entry.length - 1);
+    return end;
 }
 
 double Scale(Scaling scaling, std::int32_t raw) {

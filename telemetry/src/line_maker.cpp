@@ -1,6 +1,7 @@
 #include "kestivo/line_maker.h"
 
 #include "kestivo/decoder.h"
+#include "kestivo/field_layout.h"
 
 #include <array>
 
@@ -21,9 +22,18 @@ bool ContinuesSeparatorRun(char16_t c) {
     return c == u' ' || c == u'=' || c == u'+';
 }
 
-// What a line break goes before, written as the decoder compares them (upper
-// case). Tags count only where a word starts, call signs anywhere.
-constexpr std::array<std::u16string_view, 5> kTags{u"M2", u"S1", u"M4", u"S2", u"M6"};
+bool IsHexDigit(char16_t c) {
+    const char16_t u = UpperUnit(c);
+    return (c >= u'0' && c <= u'9') || (u >= u'A' && u <= u'F' && c < 0x80);
+}
+
+bool IsTagLetter(char16_t c) {
+    const char16_t u = UpperUnit(c);
+    return u == u'M' || u == u'S';
+}
+
+// The call signs, written as the decoder compares them (upper case). A line
+// break goes before them wherever they stand.
 constexpr std::array<std::u16string_view, 2> kCallSigns{u"RU2VEZ", u"DA2ROV"};
 
 enum class Match { None, Prefix, Whole };
@@ -38,19 +48,13 @@ Match MatchAgainst(std::u16string_view text, std::u16string_view pattern) {
     return text.size() == pattern.size() ? Match::Whole : Match::Prefix;
 }
 
-// How the held characters compare with the tags and call signs. The first
-// held character was only held where its patterns may start.
-Match MatchHeld(std::u16string_view held) {
+Match MatchCallSigns(std::u16string_view held) {
     Match best = Match::None;
-    const auto consider = [&](std::u16string_view pattern) {
-        const Match m = MatchAgainst(held, pattern);
+    for (auto callSign : kCallSigns) {
+        const Match m = MatchAgainst(held, callSign);
         if (m == Match::Whole || (m == Match::Prefix && best == Match::None))
             best = m;
-    };
-    for (auto tag : kTags)
-        consider(tag);
-    for (auto callSign : kCallSigns)
-        consider(callSign);
+    }
     return best;
 }
 
@@ -58,9 +62,70 @@ Match MatchHeld(std::u16string_view held) {
 
 bool LineMaker::MayBeginMatch(char16_t c) const {
     const char16_t u = UpperUnit(c);
-    if (u == u'R' || u == u'D')
-        return true; // a call sign, wherever it stands
-    return (u == u'M' || u == u'S') && !afterWordChar_;
+    return u == u'R' || u == u'D' || IsTagLetter(c);
+}
+
+bool LineMaker::LineDone() const {
+    if (owed_ != Owed::None)
+        return true;
+    Tag tag;
+    return lineLength_ >= 2 && TagOf(lineTag_[0], lineTag_[1], tag) &&
+           lineLength_ >= FieldsEnd(tag);
+}
+
+// Whether a break goes before the held characters. `breakLength` is how many
+// of them then make the tag or call sign that goes out at once; the others
+// are taken again, since one of them may begin a call sign.
+LineMaker::Verdict LineMaker::JudgeHeld(std::size_t& breakLength) const {
+    const std::u16string_view held = held_;
+    if (!IsTagLetter(held.front())) {
+        switch (MatchCallSigns(held)) {
+        case Match::Prefix:
+            return Verdict::Undecided;
+        case Match::Whole:
+            breakLength = held.size();
+            return Verdict::Break;
+        case Match::None:
+            break;
+        }
+        return Verdict::NoBreak;
+    }
+    const char16_t letter = UpperUnit(held.front());
+    Tag tag;
+    // A tag that starts its word as one: whatever follows does not matter.
+    if (!heldGlued_ && held.size() >= 2 && TagOf(letter, UpperUnit(held[1]), tag)) {
+        breakLength = 2;
+        return Verdict::Break;
+    }
+    // A split or glued tag: its fields have to follow in full.
+    const auto undecided = held.size() < kMaxHeld ? Verdict::Undecided : Verdict::NoBreak;
+    std::size_t at = 1;
+    while (at < held.size() && held[at] == u' ')
+        ++at;
+    if (at == held.size())
+        return undecided;
+    if (!TagOf(letter, UpperUnit(held[at]), tag))
+        return Verdict::NoBreak;
+    ++at;
+    if (heldGlued_) {
+        if (at == held.size())
+            return undecided;
+        if (held[at] != u' ')
+            return Verdict::NoBreak; // the digit does not end its word: a call sign
+    }
+    const int digits = FieldsEnd(tag) - 2;
+    int seen = 0;
+    for (; at < held.size(); ++at) {
+        if (held[at] == u' ')
+            continue;
+        if (!IsHexDigit(held[at]))
+            return Verdict::NoBreak;
+        if (++seen == digits) {
+            breakLength = 1;
+            return Verdict::Break;
+        }
+    }
+    return undecided;
 }
 
 void LineMaker::Feed(std::u16string_view piece, std::u16string& out) {
@@ -78,18 +143,21 @@ void LineMaker::Finish(std::u16string& out) {
 void LineMaker::Take(char16_t c, std::u16string& out) {
     if (!held_.empty()) {
         held_.push_back(c);
-        switch (MatchHeld(held_)) {
-        case Match::Prefix:
+        std::size_t breakLength = 0;
+        switch (JudgeHeld(breakLength)) {
+        case Verdict::Undecided:
             return;
-        case Match::Whole: {
-            const std::u16string whole = std::move(held_);
+        case Verdict::Break: {
+            const std::u16string held = std::move(held_);
             held_.clear();
-            Emit(whole.front(), true, out);
-            for (std::size_t i = 1; i < whole.size(); ++i)
-                Emit(whole[i], false, out);
+            Emit(held.front(), true, out);
+            for (std::size_t i = 1; i < breakLength; ++i)
+                Emit(held[i], false, out);
+            for (std::size_t i = breakLength; i < held.size(); ++i)
+                Take(held[i], out);
             return;
         }
-        case Match::None:
+        case Verdict::NoBreak:
             Release(out);
             return;
         }
@@ -100,6 +168,7 @@ void LineMaker::Take(char16_t c, std::u16string& out) {
     }
     if (!lineStart_ && owed_ == Owed::None && MayBeginMatch(c)) {
         held_.push_back(c);
+        heldGlued_ = afterWordChar_;
         return;
     }
     Emit(c, false, out);
@@ -145,6 +214,7 @@ void LineMaker::Emit(char16_t c, bool breakBefore, std::u16string& out) {
         owed_ = Owed::AfterSeparator;
     TrackProsign(c);
     TrackCallSign(c);
+    TrackFields(c);
 }
 
 void LineMaker::StartLine() {
@@ -153,6 +223,16 @@ void LineMaker::StartLine() {
     afterWordChar_ = false;
     prosignSeen_ = 0;
     recent_.clear();
+    lineLength_ = 0;
+}
+
+// The line as the decoder reads it: spaces dropped, upper-cased.
+void LineMaker::TrackFields(char16_t c) {
+    if (c == u' ' || lineLength_ >= kLongestFieldEnd)
+        return;
+    if (lineLength_ < 2)
+        lineTag_[lineLength_] = UpperUnit(c);
+    ++lineLength_;
 }
 
 // The decoder reads a call sign only from a line that holds nothing else.

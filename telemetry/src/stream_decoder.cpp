@@ -16,25 +16,7 @@ constexpr std::u16string_view kMotherCallSign = u"RU2VEZ";
 constexpr std::u16string_view kDaughterCallSign = u"DA2ROV";
 
 bool MatchTag(std::u16string_view line, Tag& tag) {
-    if (line.size() < 2)
-        return false;
-    const char16_t a = line[0];
-    const char16_t b = line[1];
-    // Compared in the order M2, S1, M4, S2, M6; the tags are distinct, so the
-    // first match is the only one.
-    if (a == u'M' && b == u'2')
-        tag = Tag::M2;
-    else if (a == u'S' && b == u'1')
-        tag = Tag::S1;
-    else if (a == u'M' && b == u'4')
-        tag = Tag::M4;
-    else if (a == u'S' && b == u'2')
-        tag = Tag::S2;
-    else if (a == u'M' && b == u'6')
-        tag = Tag::M6;
-    else
-        return false;
-    return true;
+    return line.size() >= 2 && TagOf(line[0], line[1], tag);
 }
 
 // The field at 1-based start, cut short where the line ends.

@@ -54,14 +54,39 @@ INSTANTIATE_TEST_SUITE_P(
                  u"RU2VEZ \nE = \nM2 1A2 de \nda2rov\nK \nRU2VEZ   \r\nS1"},
         LineCase{"spaces_missing_in_groups", u"S18040C0FF M21A23F4 S29A218CD2",
                  u"S18040C0FF \nM21A23F4 \nS29A218CD2"},
-        // A tag glued to the group before it starts no word and stays there;
-        // a call sign glued to anything still gets its line.
+        // A tag glued to the group before it gets its line when its fields
+        // follow; a call sign glued to anything always does.
         LineCase{"spaces_missing_between_groups", u"M2 1A2 3F4S1 80 40 C0 FF CQDERU2VEZRU2VEZ",
-                 u"M2 1A2 3F4S1 80 40 C0 FF CQDE\nRU2VEZ\nRU2VEZ"},
+                 u"M2 1A2 3F4\nS1 80 40 C0 FF CQDE\nRU2VEZ\nRU2VEZ"},
         LineCase{"noise_glued_to_tag", u"FF ES1 80 40 TM2 1A2", u"FF ES1 80 40 TM2 1A2"},
-        // A group that the decoder printed with gaps inside stays one line.
+        // A group that the decoder printed with gaps inside stays one line;
+        // a tag split in two ("M 4") starts a line only when whole fields of
+        // its layout follow, and "M 4 003" has only one.
         LineCase{"split_groups", u"S 1 80 40 C0 FF M2 1A 2 3F4 M 4 003",
                  u"S 1 80 40 C0 FF \nM2 1A 2 3F4 M 4 003"},
+        LineCase{"split_tags_with_their_fields", u"FF S 1 80 40 C0 FF m 4 003 01f M  6 0 0 0 012 3",
+                 u"FF \nS 1 80 40 C0 FF \nm 4 003 01f \nM  6 0 0 0 012 3"},
+        // A tag glued to the word before it (the last field of the group
+        // before, a noise letter) starts a line when its digit ends its word
+        // and its fields follow in full.
+        LineCase{"tag_glued_to_group_before", u"M2 1A2 3F4S1 80 40 C0 FF s2 9A 21 8C D2m6 000 012 3",
+                 u"M2 1A2 3F4\nS1 80 40 C0 FF \ns2 9A 21 8C D2\nm6 000 012 3"},
+        LineCase{"noise_letter_glued_to_tag", u"E TM4 003 01F EEM6 000 012 3 tm2 1a2 3f4",
+                 u"E T\nM4 003 01F EE\nM6 000 012 3 t\nm2 1a2 3f4"},
+        LineCase{"tag_glued_and_split", u"3F4S 1 80 40 C0 FF", u"3F4\nS 1 80 40 C0 FF"},
+        // Fields that do not fit the layout (too few, a letter that is no
+        // hex digit, a separator, spread over too many spaces) make no tag.
+        LineCase{"fields_that_do_not_fit",
+                 u"FF S 1 80 K 40 C0 FF TM4 00G 01F XS1 80 40 = C0 FF ES2 9A 21 8C\r"
+                 u"FF S                1 80 40 C0 FF",
+                 u"FF S 1 80 K 40 C0 FF TM4 00G 01F XS1 80 40 = \nC0 FF ES2 9A 21 8C\r"
+                 u"FF S                1 80 40 C0 FF"},
+        // Call signs of other stations hold the tag's digit inside a word.
+        LineCase{"call_signs_before_hex", u"SM6ABC 123 4567 9M2AB 1A2 3F4 ZS1ABC 80 40 C0 FF",
+                 u"SM6ABC 123 4567 9M2AB 1A2 3F4 ZS1ABC 80 40 C0 FF"},
+        // A call sign that begins inside the fields still gets its line.
+        LineCase{"call_sign_inside_glued_fields", u"XS1 80 40 C0 DA2ROV",
+                 u"X\nS1 80 40 C0 \nDA2ROV"},
         // Separators and prosigns end their line; spaces behind them stay on it.
         LineCase{"separators", u"M2 1A2 3F4 = S1 80 40 C0 FF + 73 DE RU2VEZ <AR> <SK>",
                  u"M2 1A2 3F4 = \nS1 80 40 C0 FF + \n73 DE \nRU2VEZ \n<AR> \n<SK>"},
@@ -97,6 +122,51 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"empty", u"", u""},
         LineCase{"text_ends_inside_a_call_sign", u"CQ DE RU2VE", u"CQ DE RU2VE"}));
 
+struct DoneCase {
+    const char* name;
+    std::u16string received;
+    bool done; // the line that the output ends in
+};
+
+void PrintTo(const DoneCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineDoneTable : public ::testing::TestWithParam<DoneCase> {};
+
+// Whether the last line can still change for the decoder, however the text
+// was cut.
+TEST_P(LineDoneTable, TellsWhetherTheLastLineIsDone) {
+    const std::u16string& text = GetParam().received;
+    LineMaker whole;
+    std::u16string out;
+    whole.Feed(text, out);
+    EXPECT_EQ(whole.LineDone(), GetParam().done);
+    LineMaker perCharacter;
+    for (char16_t c : text)
+        perCharacter.Feed(std::u16string_view(&c, 1), out);
+    EXPECT_EQ(perCharacter.LineDone(), GetParam().done);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DecoderOutput, LineDoneTable,
+    ::testing::Values(
+        DoneCase{"separator_ends_its_line", u"M2 1A2 3F4 =", true},
+        DoneCase{"separator_run_and_spaces", u"M2 1A = + ", true},
+        DoneCase{"prosign", u"S1 80 40<ar>", true}, DoneCase{"half_prosign", u"S1 80 40<AR", false},
+        DoneCase{"call_sign", u"E DE RU2VEZ ", true},
+        DoneCase{"after_separator_the_next_line", u"M2 1A2 3F4 = E", false},
+        DoneCase{"received_break_starts_a_line", u"M2 1A2 3F4 =\r\n", false},
+        DoneCase{"whole_groups", u"m4 003 01f", true}, DoneCase{"whole_s2", u"S2 9A 21 8C D2", true},
+        DoneCase{"whole_m6", u"M6 000 012 3", true}, DoneCase{"m6_field_missing", u"M6 000 012", false},
+        DoneCase{"s1_digit_missing", u"S1 80 40 C0 F", false},
+        DoneCase{"next_tag_held_back", u"M2 1A2 3F4 S", true},
+        DoneCase{"glued_tag_still_held", u"E TM4 003 01", false},
+        DoneCase{"glued_group_whole", u"E TM4 003 01F", true},
+        DoneCase{"no_tag", u"CQ 1234567890", false}, DoneCase{"tag_after_tab", u"\tM2 1A2 3F4", true},
+        DoneCase{"empty", u"", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The properties below run over many random decoder outputs made of the
 // pieces that matter, cut into random pieces.
 class RandomReception : public ::testing::Test {
@@ -130,7 +200,7 @@ TEST_F(RandomReception, PiecesGiveWhatTheWholeTextGives) {
             const std::size_t piece = std::uniform_int_distribution<std::size_t>(0, 4)(random_);
             maker.Feed(std::u16string_view(text).substr(at, piece), out);
             at += piece;
-            EXPECT_LE(maker.HeldBack().size(), 5u);
+            EXPECT_LE(maker.HeldBack().size(), LineMaker::kMaxHeld);
         }
         maker.Finish(out);
         ASSERT_EQ(out, MakeLines(text)) << Ascii(text);

@@ -34,6 +34,11 @@ std::span<const FieldSpec> FieldsOf(Tag tag);
 // product in integers, every later step in double, left to right.
 double Scale(Scaling scaling, std::int32_t raw);
 
+// The normalised line position where the tag's last field ends: a line of
+// this tag is wholly read once it holds that many characters (8 for M2 and
+// M4, 10 for S1 and S2, 9 for M6).
+int FieldsEnd(Tag tag);
+
 // Longest normalised line prefix that any field reaches (10 for S1/S2).
 inline constexpr int kLongestFieldEnd = 10;
 

@@ -16,6 +16,24 @@ inline constexpr std::array<Tag, kTagCount> kAllTags{Tag::M2, Tag::S1, Tag::M4, 
 // "M2", "S1", ... as plain ASCII.
 const char* TagName(Tag tag);
 
+// The tag that the two characters spell (upper case, as the decoder compares
+// them), compared in the order M2, S1, M4, S2, M6; false when they spell none.
+constexpr bool TagOf(char16_t letter, char16_t digit, Tag& tag) {
+    if (letter == u'M' && digit == u'2')
+        tag = Tag::M2;
+    else if (letter == u'S' && digit == u'1')
+        tag = Tag::S1;
+    else if (letter == u'M' && digit == u'4')
+        tag = Tag::M4;
+    else if (letter == u'S' && digit == u'2')
+        tag = Tag::S2;
+    else if (letter == u'M' && digit == u'6')
+        tag = Tag::M6;
+    else
+        return false;
+    return true;
+}
+
 // The values decoded from one telemetry line. Fields the tag does not write
 // stay 0.
 struct TelemetryRecord {
