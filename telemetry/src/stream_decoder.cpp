@@ -28,7 +28,7 @@ std::u16string_view Field(std::u16string_view line, int start, int length) {
 }
 
 // One normalised line (its kept start) into the state.
-void DecodeLine(TelemetryState& state, std::u16string_view line) {
+void DecodeLine(TelemetryState& state, std::u16string_view line, RecordListener* listener) {
     if (line == kMotherCallSign) {
         state.SatelliteLabel = u"RU2VEZ (VEVID-E MOTHER)";
         return;
@@ -41,13 +41,17 @@ void DecodeLine(TelemetryState& state, std::u16string_view line) {
     if (!MatchTag(line, tag))
         return;
     const int record = state.AppendRecord(tag);
-    if (record == 0)
+    if (record == 0 && listener == nullptr)
         return; // counted (or M6 full) but no record to store into
-    TelemetryRecord& target = state.Table(tag).Record(record);
+    TelemetryRecord values;
     for (const FieldSpec& entry : FieldsOf(tag)) {
         const std::int32_t raw = ReadHexField(Field(line, entry.start, entry.length));
-        target.field[static_cast<std::size_t>(entry.field)] = Scale(entry.scaling, raw);
+        values.field[static_cast<std::size_t>(entry.field)] = Scale(entry.scaling, raw);
     }
+    if (record != 0)
+        state.Table(tag).Record(record) = values;
+    if (listener != nullptr)
+        listener->Decoded(tag, values);
 }
 
 // UTF-8 is decoded in slices of this many bytes, so that the units stay in
@@ -56,7 +60,8 @@ constexpr std::size_t kUtf8Slice = 16 * 1024;
 
 } // namespace
 
-LineDecoder::LineDecoder(TelemetryState& state) : state_(state) {
+LineDecoder::LineDecoder(TelemetryState& state, RecordListener* listener)
+    : state_(state), listener_(listener) {
     state_.Reset();
 }
 
@@ -87,15 +92,27 @@ void LineDecoder::Text(std::u16string_view piece) {
 
 void LineDecoder::LineBreak() {
     started_ = true;
-    DecodeLine(state_, {unit_, static_cast<std::size_t>(length_)});
+    if (!ended_)
+        DecodeLine(state_, {unit_, static_cast<std::size_t>(length_)}, listener_);
+    ended_ = false;
     length_ = 0;
 }
 
 void LineDecoder::Finish() {
-    if (started_)
-        DecodeLine(state_, {unit_, static_cast<std::size_t>(length_)});
+    if (started_ && !ended_)
+        DecodeLine(state_, {unit_, static_cast<std::size_t>(length_)}, listener_);
     started_ = false;
+    ended_ = false;
     length_ = 0;
+}
+
+void LineDecoder::EndLine() {
+    if (ended_)
+        return;
+    started_ = true;
+    DecodeLine(state_, {unit_, static_cast<std::size_t>(length_)}, listener_);
+    ended_ = true;
+    length_ = kKeep; // Full(): the rest of the line is walked, not kept
 }
 
 void TelemetryStreamDecoder::Feed(std::u16string_view text) {
@@ -142,8 +159,8 @@ void TelemetryStreamDecoder::Finish() {
     lines_.Finish();
 }
 
-SourceTextDecoder::SourceTextDecoder(TelemetryState& state)
-    : lines_(state), units_(Utf8StreamDecoder::MaxUnits(kUtf8Slice)) {}
+SourceTextDecoder::SourceTextDecoder(TelemetryState& state, RecordListener* listener)
+    : lines_(state, listener), units_(Utf8StreamDecoder::MaxUnits(kUtf8Slice)) {}
 
 void SourceTextDecoder::FeedUtf8(std::string_view bytes) {
     while (!bytes.empty()) {

@@ -3,11 +3,16 @@
 // source of text passes. After each whole-text pass the state must be exactly
 // what the text gives. Each text is also fed in pieces, cut at places that
 // the input itself picks, to the streaming decoders, whose state must equal
-// that of the whole-text pass. A violation aborts.
+// that of the whole-text pass. The UTF-8 text also goes through the line
+// maker that breaks a CW decoder's stream into lines: in pieces it must make
+// the same lines as at once, and the decoder that reads each line as soon as
+// it is done must end as the whole pass over those lines. A violation aborts.
 #include "invariants.h"
 
 #include "kestivo/decoder.h"
 #include "kestivo/line_breaks.h"
+#include "kestivo/line_maker.h"
+#include "kestivo/received_text_decoder.h"
 #include "kestivo/stream_decoder.h"
 #include "kestivo/utf.h"
 
@@ -100,6 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::u16string text = kestivo::Utf8ToUtf16(bytes);
     DecodeAndCheck(whole, text, "UTF-8");
+    const std::u16string made = kestivo::MakeLines(text);
+    kestivo::HandOverLineBreaks(made, handedOver);
+    DecodeAndCheck(whole, handedOver, "UTF-8 through the line maker");
+    {
+        kestivo::LineMaker maker;
+        std::u16string madeInPieces;
+        FeedInPieces(std::u16string_view(text), cuts,
+                     [&](std::u16string_view piece) { maker.Feed(piece, madeInPieces); });
+        maker.Finish(madeInPieces);
+        if (madeInPieces != made)
+            Fail("line maker in pieces", "other lines than the whole text makes");
+        kestivo::ReceivedTextDecoder decoder(streamed);
+        FeedInPieces(std::u16string_view(text), cuts,
+                     [&](std::u16string_view piece) { decoder.Feed(piece); });
+        decoder.Finish();
+        ExpectSame(streamed, whole, "UTF-8 through the line maker in pieces");
+    }
+
     kestivo::HandOverLineBreaks(text, handedOver);
     DecodeAndCheck(whole, handedOver, "UTF-8 through the line rule");
     {

@@ -1,5 +1,7 @@
 #include "kestivo/decoder.h"
+#include "kestivo/line_breaks.h"
 #include "kestivo/line_maker.h"
+#include "kestivo/received_text_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,27 @@ TEST_F(RandomReception, PiecesGiveWhatTheWholeTextGives) {
         }
         maker.Finish(out);
         ASSERT_EQ(out, MakeLines(text)) << Ascii(text);
+    }
+}
+
+// A line decoded as soon as the line maker calls it done reads as it does
+// once its break has come: the state equals that of the whole text's lines.
+TEST_F(RandomReception, DoneLinesDecodeAsTheirWholeLines) {
+    for (int round = 0; round < 3000; ++round) {
+        const std::u16string text = RandomText(true);
+        TelemetryState streamed;
+        ReceivedTextDecoder decoder(streamed);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t piece = std::uniform_int_distribution<std::size_t>(1, 4)(random_);
+            decoder.Feed(std::u16string_view(text).substr(at, piece));
+            at += piece;
+        }
+        decoder.Finish();
+        std::u16string lines;
+        HandOverLineBreaks(MakeLines(text), lines);
+        TelemetryState whole;
+        DecodeTelemetryText(whole, lines);
+        ASSERT_TRUE(streamed == whole) << Ascii(text);
     }
 }
 

@@ -13,66 +13,66 @@ std::string RecordLines::Header() const {
                  : std::string("received_utc,tag,record,field0,field1,field2,field3\n");
 }
 
+void RecordLines::StartPass() {
+    decoder_.emplace(state_, static_cast<RecordListener*>(this));
+    numbers_ = {};
+    newRecords_.clear();
+}
+
 std::string RecordLines::NewPass(std::u16string_view text, std::string_view receivedUtc) {
     std::string out = End(receivedUtc);
-    decoder_.emplace(state_);
-    printed_ = {};
+    StartPass();
     return out + Arrived(text, receivedUtc);
 }
 
 std::string RecordLines::Arrived(std::u16string_view text, std::string_view receivedUtc) {
     if (!decoder_)
-        decoder_.emplace(state_);
-    piece_.clear();
-    lines_.Feed(text, piece_);
-    decoder_->FeedUtf16(piece_);
+        StartPass();
+    decoder_->Feed(text);
     return NewRecords(receivedUtc);
 }
 
 std::string RecordLines::End(std::string_view receivedUtc) {
     if (!decoder_)
         return {};
-    piece_.clear();
-    lines_.Finish(piece_);
-    decoder_->FeedUtf16(piece_);
     decoder_->Finish();
     std::string out = NewRecords(receivedUtc);
     decoder_.reset();
     return out;
 }
 
+void RecordLines::Decoded(Tag tag, const TelemetryRecord& record) {
+    const std::uint64_t number = ++numbers_[static_cast<std::size_t>(tag)];
+    newRecords_.push_back({tag, number, record});
+}
+
 std::string RecordLines::NewRecords(std::string_view receivedUtc) {
+    // Heard in line order; printed in tag order, each tag's in line order.
+    std::stable_sort(newRecords_.begin(), newRecords_.end(),
+                     [](const HeardRecord& a, const HeardRecord& b) { return a.tag < b.tag; });
     std::string out;
-    for (const Tag tag : kAllTags) {
-        int& printed = printed_[static_cast<std::size_t>(tag)];
-        const int stored = state_.StoredRecords(tag);
-        // Tables that started over (a pass begun by Arrived after End) print
-        // from their start.
-        printed = std::min(printed, stored);
-        for (int n = printed + 1; n <= stored; ++n) {
-            const TelemetryRecord& record = state_.Table(tag).Record(n);
-            if (json_) {
-                out += "{\"received_utc\": ";
-                out += JsonString(receivedUtc);
-                out += ", \"tag\": \"";
-                out += TagName(tag);
-                out += "\", \"record\": ";
-                out += std::to_string(n);
-                out += ", \"fields\": ";
-                out += JsonFields(record);
-                out += "}\n";
-            } else {
-                out += receivedUtc;
-                out += ',';
-                out += TagName(tag);
-                out += ',';
-                out += std::to_string(n);
-                out += CsvFields(record);
-                out += '\n';
-            }
+    for (const HeardRecord& decoded : newRecords_) {
+        if (json_) {
+            out += "{\"received_utc\": ";
+            out += JsonString(receivedUtc);
+            out += ", \"tag\": \"";
+            out += TagName(decoded.tag);
+            out += "\", \"record\": ";
+            out += std::to_string(decoded.number);
+            out += ", \"fields\": ";
+            out += JsonFields(decoded.record);
+            out += "}\n";
+        } else {
+            out += receivedUtc;
+            out += ',';
+            out += TagName(decoded.tag);
+            out += ',';
+            out += std::to_string(decoded.number);
+            out += CsvFields(decoded.record);
+            out += '\n';
         }
-        printed = stored;
     }
+    newRecords_.clear();
     return out;
 }
 

@@ -15,19 +15,36 @@
 
 namespace kestivo {
 
+// Hears every telemetry line that a decode pass reads, in line order, with
+// its values: also the lines that no table keeps (past the 100th of a tag,
+// M6 past its count's limit).
+class RecordListener {
+public:
+    virtual void Decoded(Tag tag, const TelemetryRecord& record) = 0;
+
+protected:
+    ~RecordListener() = default;
+};
+
 // Decodes lines that another rule has already split (see LineSink): keeps the
 // start of the current line, normalised, and decodes it at its break. Every
 // line ended so far is in the state; Finish decodes the last one.
 class LineDecoder final : public LineSink {
 public:
-    // Starts a pass: the state goes back to that of program start.
-    explicit LineDecoder(TelemetryState& state);
+    // Starts a pass: the state goes back to that of program start. A
+    // listener, if any, hears each telemetry line decoded.
+    explicit LineDecoder(TelemetryState& state, RecordListener* listener = nullptr);
 
     void Text(std::u16string_view piece) override;
     void LineBreak() override;
     // The text ends. A text with any character in it has a last line, empty
     // when the text ended with a break; an empty text has no line at all.
     void Finish();
+    // The current line is done before its break has come (nothing that may
+    // still come can change how it reads, see LineMaker::LineDone): decodes
+    // it now. The rest of the line up to its break is not read, and the break
+    // decodes nothing more.
+    void EndLine();
 
     // One character of the current line, for callers that split lines
     // themselves: upper-cased, dropped if a space, and kept only while the
@@ -52,9 +69,11 @@ public:
 
 private:
     TelemetryState& state_;
+    RecordListener* listener_;
     char16_t unit_[kKeep] = {};
     int length_ = 0;       // normalised characters kept, at most kKeep
     bool started_ = false; // any character or break seen
+    bool ended_ = false;   // the current line was decoded by EndLine
 };
 
 // The decode pass over its own input form, lines ending at each CR LF pair
@@ -82,14 +101,17 @@ private:
 // whole text (decoded from UTF-8 by Utf8ToUtf16), however it was cut.
 class SourceTextDecoder {
 public:
-    // Starts a pass: the state goes back to that of program start.
-    explicit SourceTextDecoder(TelemetryState& state);
+    // Starts a pass: the state goes back to that of program start. A
+    // listener, if any, hears each telemetry line decoded.
+    explicit SourceTextDecoder(TelemetryState& state, RecordListener* listener = nullptr);
 
     void FeedUtf8(std::string_view bytes);
     // A UTF-8 sequence still cut off when UTF-16 units follow becomes U+FFFD.
     void FeedUtf16(std::u16string_view units);
     // The text ends: decodes the last line. Feed no more after it.
     void Finish();
+    // The current line is done before its break (see LineDecoder::EndLine).
+    void EndLine() { lines_.EndLine(); }
 
 private:
     void EndUtf8();
