@@ -13,8 +13,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "satellites, RU2VEZ and DA2ROV. Paste the text of a received pass and it"
   "shows satellite time, RSSI, GPS values, counters, voltages, current and"
   "operation mode, plots any quantity over all records and saves a picture"
-  "of the window. kestivo-decode prints the same tables on the command line"
-  "as a report, CSV or JSON.")
+  "of the window. It follows a pass while it is received, from the file a"
+  "CW decoder writes or from fldigi, and keeps every pass in an archive (a"
+  "SQLite file, or a PostgreSQL database shared by several stations)."
+  "kestivo-decode prints the same tables on the command line as a report,"
+  "CSV or JSON, follows a growing file record by record and decodes the CW"
+  "of an audio recording (--audio).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

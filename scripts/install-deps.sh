@@ -20,8 +20,9 @@ packages=(
   # live decoding: the real fldigi for its smoke test, run in a network
   # namespace of its own (ip from iproute2 brings up its loopback)
   fldigi iproute2
-  # the Debian package and its checks (man-db lints the manual pages)
-  dpkg-dev appstream man-db
+  # the Debian package and its checks (man-db lints the manual pages,
+  # lintian the package)
+  dpkg-dev appstream man-db lintian
   valgrind
   # fuzzing, and the build that runs the tests under sanitizers
   clang libclang-rt-14-dev

@@ -24,7 +24,7 @@ bool ContinuesSeparatorRun(char16_t c) {
 
 bool IsHexDigit(char16_t c) {
     const char16_t u = UpperUnit(c);
-    return (c >= u'0' && c <= u'9') || (u >= u'A' && u <= u'F' && c < 0x80);
+    return (c >= u'0' && c <= u'9') || (u >= u'A' && u <= u'F');
 }
 
 bool IsTagLetter(char16_t c) {

@@ -2,7 +2,8 @@
 # Builds the Debian package from the build tree as it stands (CPack packs,
 # it does not compile) and checks what a user would install: the files and
 # nothing else under /usr, the Depends: line dpkg-shlibdeps found, the
-# desktop entry, the AppStream file, the manual pages and the theme icons.
+# desktop entry, the AppStream file, the changelog, the manual pages and the
+# theme icons, and runs lintian on it.
 # The package is unpacked into a scratch root; its kestivo-decode decodes the
 # sample pass as the built one does, and its desktop entry's command opens
 # the window.
@@ -73,12 +74,23 @@ for f in /usr/bin/kestivo /usr/bin/kestivo-decode /usr/bin/kestivo-convert \
     /usr/share/icons/hicolor/256x256/apps/kestivo.png \
     /usr/share/metainfo/org.example.kestivo.metainfo.xml \
     /usr/share/man/man1/kestivo.1.gz /usr/share/man/man1/kestivo-decode.1.gz \
-    /usr/share/man/man1/kestivo-convert.1.gz /usr/share/doc/kestivo/copyright; do
+    /usr/share/man/man1/kestivo-convert.1.gz /usr/share/doc/kestivo/copyright \
+    /usr/share/doc/kestivo/changelog.Debian.gz; do
     grep -qxF "$f" "$work/contents" || fail "the package lacks $f"
 done
 strays=$(grep -v -E '^(/|/usr|/usr/bin(/.*)?|/usr/share|/usr/share/(applications|icons|metainfo|man)(/.*)?|/usr/share/doc|/usr/share/doc/kestivo(/.*)?)$' \
     "$work/contents" || true)
 [ -z "$strays" ] || fail "the package holds more than the programs and their desktop files: $strays"
+
+# --- lintian: Debian's own checks, errors and warnings fail -------------
+# The informational tags (-I) are printed for whoever reads the log.
+lintian -I --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian found errors or warnings: $(grep -E '^[EW]: ' "$work/lintian.log" || cat "$work/lintian.log")"
+if grep -qE '^[EW]: ' "$work/lintian.log"; then
+    fail "lintian found errors or warnings: $(grep -E '^[EW]: ' "$work/lintian.log")"
+fi
+echo "lintian: $(grep -cE '^[IP]: ' "$work/lintian.log" || true) informational tags"
+grep -E '^[IP]: ' "$work/lintian.log" || true
 
 # --- unpacked into a scratch root ----------------------------------------
 root=$work/root
@@ -110,6 +122,15 @@ appstreamcli validate-tree --no-net --no-color "$root" >"$work/appstream.log" 2>
     fail "the AppStream file does not validate: $(cat "$work/appstream.log")"
 grep -q "<release version=\"${version%-*}\" " "$metainfo" ||
     fail "the AppStream file does not list release ${version%-*}"
+
+# The changelog's newest entry is this package's version and release date.
+release_date=$(sed -n "s|.*<release version=\"${version%-*}\" date=\"\([0-9-]*\)\".*|\1|p" "$metainfo")
+zcat "$usr/share/doc/kestivo/changelog.Debian.gz" >"$work/changelog"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
+    fail "the changelog's newest entry is $(dpkg-parsechangelog -l "$work/changelog" -S Version), not $version"
+changelog_date=$(date -u -d "$(dpkg-parsechangelog -l "$work/changelog" -S Date)" +%F)
+[ "$changelog_date" = "$release_date" ] ||
+    fail "the changelog's newest entry is dated $changelog_date, the release $release_date"
 
 for size in 64 128 256; do
     icon=$usr/share/icons/hicolor/${size}x${size}/apps/kestivo.png

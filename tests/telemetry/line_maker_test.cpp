@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A tag glued to the word before it (the last field of the group
         // before, a noise letter) starts a line when its digit ends its word
         // and its fields follow in full.
-        LineCase{"tag_glued_to_group_before", u"M2 1A2 3F4S1 80 40 C0 FF s2 9A 21 8C D2m6 000 012 3",
+        LineCase{"tag_glued_to_group_before",
+                 u"M2 1A2 3F4S1 80 40 C0 FF s2 9A 21 8C D2m6 000 012 3",
                  u"M2 1A2 3F4\nS1 80 40 C0 FF \ns2 9A 21 8C D2\nm6 000 012 3"},
         LineCase{"noise_letter_glued_to_tag", u"E TM4 003 01F EEM6 000 012 3 tm2 1a2 3f4",
                  u"E T\nM4 003 01F EE\nM6 000 012 3 t\nm2 1a2 3f4"},
@@ -159,14 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
         DoneCase{"call_sign", u"E DE RU2VEZ ", true},
         DoneCase{"after_separator_the_next_line", u"M2 1A2 3F4 = E", false},
         DoneCase{"received_break_starts_a_line", u"M2 1A2 3F4 =\r\n", false},
-        DoneCase{"whole_groups", u"m4 003 01f", true}, DoneCase{"whole_s2", u"S2 9A 21 8C D2", true},
-        DoneCase{"whole_m6", u"M6 000 012 3", true}, DoneCase{"m6_field_missing", u"M6 000 012", false},
+        DoneCase{"whole_groups", u"m4 003 01f", true},
+        DoneCase{"whole_s2", u"S2 9A 21 8C D2", true}, DoneCase{"whole_m6", u"M6 000 012 3", true},
+        DoneCase{"m6_field_missing", u"M6 000 012", false},
         DoneCase{"s1_digit_missing", u"S1 80 40 C0 F", false},
         DoneCase{"next_tag_held_back", u"M2 1A2 3F4 S", true},
         DoneCase{"glued_tag_still_held", u"E TM4 003 01", false},
         DoneCase{"glued_group_whole", u"E TM4 003 01F", true},
-        DoneCase{"no_tag", u"CQ 1234567890", false}, DoneCase{"tag_after_tab", u"\tM2 1A2 3F4", true},
-        DoneCase{"empty", u"", false}),
+        DoneCase{"no_tag", u"CQ 1234567890", false},
+        DoneCase{"tag_after_tab", u"\tM2 1A2 3F4", true}, DoneCase{"empty", u"", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The properties below run over many random decoder outputs made of the

@@ -60,9 +60,9 @@ private:
 
     bool json_;
     TelemetryState state_; // the decode pass's tables; the records are heard as they come
-    std::optional<ReceivedTextDecoder> decoder_; // engaged while a pass is open
+    std::optional<ReceivedTextDecoder> decoder_;     // engaged while a pass is open
     std::array<std::uint64_t, kTagCount> numbers_{}; // records of the pass, per tag
-    std::vector<HeardRecord> newRecords_;             // heard since the last print
+    std::vector<HeardRecord> newRecords_;            // heard since the last print
 };
 
 } // namespace kestivo::decode
