@@ -78,7 +78,7 @@ for f in /usr/bin/kestivo /usr/bin/kestivo-decode /usr/bin/kestivo-convert \
     /usr/share/doc/kestivo/changelog.Debian.gz; do
     grep -qxF "$f" "$work/contents" || fail "the package lacks $f"
 done
-strays=$(grep -v -E '^(/|/usr|/usr/bin(/.*)?|/usr/share|/usr/share/(applications|icons|metainfo|man)(/.*)?|/usr/share/doc|/usr/share/doc/kestivo(/.*)?)$' \
+strays=$(grep -v -E '^(/|/usr|/usr/bin(/.*)?|/usr/share|/usr/share/(applications|icons|metainfo|man)(/.*)?|/usr/share/doc|/usr/share/doc/kestivo(/.*)?|/usr/share/lintian(/overrides(/kestivo)?)?)$' \
     "$work/contents" || true)
 [ -z "$strays" ] || fail "the package holds more than the programs and their desktop files: $strays"
 
