@@ -26,7 +26,7 @@ std::vector<Step> PerCharacter(std::u16string_view text) {
     return steps;
 }
 
-std::string Play(OutputForm form, const std::vector<Step>& steps) {
+std::string Play(const ValueFormat* form, const std::vector<Step>& steps) {
     RecordLines lines(form);
     std::string out = lines.Header();
     for (const Step& step : steps) {
@@ -49,7 +49,7 @@ constexpr const char* kHeader = "received_utc,tag,record,field0,field1,field2,fi
 
 struct Case {
     const char* name;
-    OutputForm form;
+    const ValueFormat* form;
     std::vector<Step> steps;
     std::string expected; // after the header, if any
 };
@@ -58,7 +58,7 @@ class RecordLinesTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RecordLinesTest, PrintsEachStoredRecordOnceWhenItsLineEnds) {
     const Case& c = GetParam();
-    const std::string header = c.form == OutputForm::Json ? "" : kHeader;
+    const std::string header = c.form == &kJsonValues ? "" : kHeader;
     EXPECT_EQ(Play(c.form, c.steps), header + c.expected);
 }
 
@@ -66,17 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecordLinesTest,
     ::testing::Values(
         Case{"received_lines",
-             OutputForm::Csv,
+             &kCsvValues,
              {{K::NewPass, u"RU2VEZ\nM2 1A2 3F4\n", "a"}, {K::Arrived, u"S1 52 C4 2A 30\n", "b"}},
              "a,M2,1,418,1012,0,0\nb,S1,1,1.6015625,4.01408,0.86016,0.98304\n"},
         // A CW decoder's stream: the line maker ends the M2 line before the
         // S1 group, so the record comes with the arrival of that group's "S".
-        Case{"stream_cut_per_character", OutputForm::Csv,
+        Case{"stream_cut_per_character", &kCsvValues,
              PerCharacter(u"RU2VEZ M2 1A2 3F4 = S1 52 C4 2A 30\n"),
              "t20,M2,1,418,1012,0,0\nt34,S1,1,1.6015625,4.01408,0.86016,0.98304\n"},
         // A half line prints nothing until it ends, here with following.
         Case{"half_line_waits_for_end",
-             OutputForm::Csv,
+             &kCsvValues,
              {{K::NewPass, u"", "a"},
               {K::Arrived, u"M2 1A2 3F", "b"},
               {K::Arrived, u"4", "c"},
@@ -84,17 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
              "d,M2,1,418,1012,0,0\n"},
         // A truncated file: the old pass's last line ends, records count from 1.
         Case{"new_pass_starts_over",
-             OutputForm::Csv,
+             &kCsvValues,
              {{K::NewPass, u"M2 1A2 3F4\nM2 1A2 40C", "a"}, {K::NewPass, u"m2 1a2 3f4\n", "b"}},
              "a,M2,1,418,1012,0,0\nb,M2,2,418,1036,0,0\nb,M2,1,418,1012,0,0\n"},
         Case{"json_lines",
-             OutputForm::Json,
+             &kJsonValues,
              {{K::NewPass, u"M2 1A2 3F4\n", "2026-01-02T03:04:05.006Z"}},
              "{\"received_utc\": \"2026-01-02T03:04:05.006Z\", \"tag\": \"M2\", \"record\": 1, "
              "\"fields\": [418, 1012, 0, 0]}\n"},
         // No form chosen prints CSV, and the window's report form has no rows.
         Case{"report_form_prints_csv",
-             OutputForm::Report,
+             nullptr,
              {{K::NewPass, u"M6 0A1 3F2 2\n", "a"}},
              "a,M6,1,161,1010,2,0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -103,7 +103,7 @@ TEST(RecordLines, PrintsOnlyTheStoredRecordsOfATable) {
     std::u16string text;
     for (int i = 0; i < 105; ++i)
         text += u"M2 1A2 3F4\n";
-    const std::string out = Play(OutputForm::Csv, {{K::NewPass, text, "a"}});
+    const std::string out = Play(&kCsvValues, {{K::NewPass, text, "a"}});
     EXPECT_NE(out.find("a,M2,100,418,1012,0,0\n"), std::string::npos);
     EXPECT_EQ(out.find("a,M2,101,"), std::string::npos);
 }
