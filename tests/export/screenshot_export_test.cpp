@@ -349,8 +349,11 @@ void ScreenshotExportTest::closingHandsWaitingPicturesToConverters() {
 
     const QString first = prefix + QStringLiteral("vevid_e_05032018.png");
     const QString second = prefix + QStringLiteral("vevid_e_06032018.png");
-    QVERIFY(QFile::exists(first));
+    // Closing does not wait for the slow converter: it is stopped and its
+    // picture converted again by a converter of its own, as the waiting one.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(first), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(second), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(prefix + QStringLiteral("vevid_e_05032018.bmp")), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(prefix + QStringLiteral("vevid_e_06032018.bmp")), 5000);
 }
 
