@@ -225,8 +225,8 @@ void ScreenshotConversionTest::closingHandsWaitingPicturesPastAnNconvertThatCann
                              15000);
     const QString second = Prefix() + QStringLiteral("vevid_e_06032018.png");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(second), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(f_.ConvertersRun(),
-                              (QStringList{"nconvert", "kestivo-convert", "kestivo-convert"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f_.ConvertersRun(), (QStringList{"nconvert", "kestivo-convert", "kestivo-convert"}), 5000);
 }
 
 // The window closes while the converter hangs: closing does not wait for it

@@ -1,5 +1,6 @@
 // The screenshot button's work on a small window of the main window's shape,
 // with a stand-in converter first on the PATH (screenshot_test_support.h).
+#include "file_permissions.h"
 #include "kestivo/converter.h"
 #include "screenshot_test_support.h"
 
@@ -277,9 +278,15 @@ void ScreenshotExportTest::reportsABitmapThatCannotBeSaved() {
                           QFile::ReadOwner | QFile::ExeOwner);
     QVERIFY(top.mkdir(QStringLiteral("takenvevid_e_05032018.bmp")));
     const QString path = top.filePath(prefix);
+    // Root (CI) writes any folder unless its capabilities are dropped; the
+    // bitmap is written on this thread.
+    const kestivo::test_support::FilePermissionsHold permissionsHold;
     if (prefix == QLatin1String("locked/") &&
-        QFile(path + QStringLiteral("probe")).open(QIODevice::WriteOnly))
-        QSKIP("running with rights that write any folder");
+        QFile(path + QStringLiteral("probe")).open(QIODevice::WriteOnly)) {
+        if (kestivo::test_support::EveryCaseMustRun())
+            QFAIL("cannot make a read-only folder here");
+        QSKIP("cannot make a read-only folder here");
+    }
 
     auto e = MakeExport(path);
     QTimer closer; // a message box here would be a fault; close it to go on
