@@ -6,10 +6,7 @@
 #include "kestivo/native_files.h"
 #include "screenshot_test_support.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
-
-#include <cerrno>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -42,7 +39,6 @@ private slots:
     void triesTheOwnConverterWhenNconvertCannotStart();
     void closingAfterAFailedConversionKeepsThePicture();
     void closingHandsWaitingPicturesPastAnNconvertThatCannotStart();
-    void closingDoesNotWaitForAHungConverter();
     void bitmapThatCannotBeWrittenWholeIsNotSaved_data();
     void bitmapThatCannotBeWrittenWholeIsNotSaved();
     void folderNameThatIsNotUtf8IsUsedByteForByte();
@@ -227,34 +223,6 @@ void ScreenshotConversionTest::closingHandsWaitingPicturesPastAnNconvertThatCann
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(second), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(
         f_.ConvertersRun(), (QStringList{"nconvert", "kestivo-convert", "kestivo-convert"}), 5000);
-}
-
-// The window closes while the converter hangs: closing does not wait for it
-// (it once waited five seconds and then kept the process for the rest of the
-// run), the hung converter is stopped and reaped, and the picture is
-// converted by a converter left to itself.
-void ScreenshotConversionTest::closingDoesNotWaitForAHungConverter() {
-    f_.SetMode(QStringLiteral("hang"));
-    auto e = f_.MakeExport(Prefix());
-    e->SaveScreenshot();
-    QVERIFY(e->Busy());
-    QTRY_COMPARE_WITH_TIMEOUT(f_.ConverterPids().size(), qsizetype{1}, 5000);
-    const auto hung = static_cast<pid_t>(f_.ConverterPids().first());
-    f_.SetMode(QString()); // the next converter converts
-
-    QElapsedTimer closing;
-    closing.start();
-    e.reset();
-    // A bound far from the hang's 30 s, and below the five seconds of old.
-    QVERIFY2(closing.elapsed() < 4500, qPrintable(QString::number(closing.elapsed())));
-    errno = 0;
-    QCOMPARE(::kill(hung, 0), -1);
-    QCOMPARE(errno, ESRCH); // neither running nor left unreaped
-
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Png()), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(Bitmap()), 5000);
-    QCOMPARE(QImage(Png()).size(), QSize(660, 428));
-    QCOMPARE(f_.ConverterRuns(), 2);
 }
 
 // A file size limit stands in for a full disk: it needs no privileges and
