@@ -21,8 +21,8 @@ scripts/install-deps.sh "$action"
 
 # ccache keeps compiled objects between builds, also of other clones (the
 # base folder makes their paths relative, and the compiler's working folder
-# is left out of the hash). The test command builds three times (normal,
-# sanitizers, fuzzers); with the cache warm it spends minutes less. CMake
+# is left out of the hash). The test command builds four times (normal,
+# without tests, sanitizers, fuzzers); with the cache warm it spends minutes less. CMake
 # reads the launcher from the environment for every new build folder.
 # Qt Test also writes each test's build and source folders into its compile
 # command (for QFINDTESTDATA, which no test here uses); the cache leaves them
