@@ -18,7 +18,8 @@ namespace kestivo::files {
 namespace {
 
 // A write past the file size limit then fails with EFBIG, which is reported
-// like any other failed write, instead of ending the whole program.
+// like any other failed write, instead of ending the whole program. (Kept
+// here until the programs' start-up ignores the signal for every writer.)
 void IgnoreFileSizeSignal() {
     static std::once_flag once;
     std::call_once(once, [] {
