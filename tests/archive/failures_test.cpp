@@ -2,6 +2,7 @@
 // outage, keeps what it could not write, writes it once the archive is back,
 // and never leaves a pass half-written.
 #include "archive_test_support.h"
+#include "file_permissions.h"
 
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/pass_list_model.h"
@@ -266,8 +267,11 @@ TEST_P(SqliteFailure, AReadOnlyArchiveKeepsItsPassesAndTakesNewOnesWhenWritable)
         ASSERT_TRUE(writer.Flush(20s));
     }
     ReadOnlyGuard readOnly(folder, location_.sqliteFile);
-    if (!readOnly.Holds())
-        GTEST_SKIP() << "this process can write to read-only files here";
+    if (!readOnly.Holds()) {
+        if (test_support::EveryCaseMustRun())
+            FAIL() << "cannot make a read-only archive here";
+        GTEST_SKIP() << "cannot make a read-only archive here";
+    }
 
     ArchiveWriter writer(QuickConfig(location_));
     WriterWatch watch(writer);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +32,11 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         follower_.setNotificationsEnabled(GetParam());
     }
-    void TearDown() override { follower_.stop(); }
+    void TearDown() override {
+        follower_.stop();
+        // QTemporaryDir passes over names that are not UTF-8; the bytes go here.
+        std::filesystem::remove_all(files::NameToBytes(dir_.path()).toStdString());
+    }
 
     QString Following() const { return "following " + path_; }
 
@@ -132,9 +138,9 @@ TEST_P(FollowFile, RotationStartsANewPassAfterTheOldFilesLastAppends) {
     // The writer appends to the old file, the rotation moves it away and a
     // new file takes its place, all before the follower looks again.
     Append(path_, "M2 1A2 3F4\n");
-    ASSERT_EQ(
-        ::rename(QFile::encodeName(path_).constData(), QFile::encodeName(path_ + ".1").constData()),
-        0);
+    ASSERT_EQ(::rename(files::NameToBytes(path_).constData(),
+                       files::NameToBytes(path_ + ".1").constData()),
+              0);
     Append(path_, "DA2ROV\n");
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
     EXPECT_EQ(log_.passText, "DA2ROV\n");
@@ -170,11 +176,44 @@ TEST_P(FollowFile, WaitsForAMissingFile) {
     EXPECT_EQ(follower_.status(), Following());
 
     // Deleted: waits again; what comes back is a new pass.
-    ASSERT_EQ(::unlink(QFile::encodeName(path_).constData()), 0);
+    ASSERT_EQ(::unlink(files::NameToBytes(path_).constData()), 0);
     ASSERT_TRUE(log_.waitForStatus("waiting for " + path_));
     Append(path_, "DA2ROV\n");
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
     EXPECT_EQ(log_.passText, "DA2ROV\n");
+}
+
+// The name reaches the system byte for byte: a name that is not UTF-8 (an
+// ISO 8859-1 folder from an old system) is followed like any other.
+TEST_P(FollowFile, FollowsTheFileOfItsExactName) {
+    struct Name {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Name names[] = {
+        {"ascii", "rx2.txt"},
+        {"utf-8", "r\xC3\xA9"
+                  "ception.txt"},
+        {"iso-8859-1", "r\xE9"
+                       "ception.txt"},
+        {"iso-8859-1 folder", "\xC9t\xE9/rx.txt"},
+    };
+    ASSERT_EQ(::mkdir((files::NameToBytes(dir_.path()) + "/\xC9t\xE9").constData(), 0755), 0);
+    for (const Name& name : names) {
+        SCOPED_TRACE(name.what);
+        const QString path =
+            files::NameFromBytes(files::NameToBytes(dir_.path()) + '/' + name.bytes);
+        Append(path, "RU2VEZ\n");
+        FileFollower follower(path);
+        follower.setNotificationsEnabled(GetParam());
+        SourceLog log(follower);
+        follower.start();
+        ASSERT_TRUE(log.waitForText("RU2VEZ\n")) << follower.status().toStdString();
+        Append(path, "M2 1A2 3F4\n");
+        ASSERT_TRUE(log.waitForText("RU2VEZ\nM2 1A2 3F4\n"));
+        EXPECT_EQ(follower.status(), "following " + path);
+        follower.stop();
+    }
 }
 
 TEST_P(FollowFile, WaitsForAMissingFolder) {

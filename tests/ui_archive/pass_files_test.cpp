@@ -309,7 +309,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, filter);
         QFETCH(bool, json);
-        QCOMPARE(ValueFormatFor(path, filter) == ValueFormat::Json, json);
+        QCOMPARE(&ValueFormatFor(path, filter) == &kestivo::kJsonValues, json);
     }
 
     void exportedValuesAreWhatKestivoDecodePrints_data() {

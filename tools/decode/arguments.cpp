@@ -3,7 +3,9 @@
 #include "kestivo/utf.h"
 #include "kestivo/version.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace kestivo::decode {
 
@@ -55,8 +57,7 @@ std::string QuotedForMessage(std::string_view text) {
 
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
     ParsedArguments result;
-    bool csv = false;
-    bool json = false;
+    std::vector<const ValueFormat*> forms; // those chosen, each once
     bool haveFile = false;
     bool optionsEnded = false;
     for (const std::string_view argument : arguments) {
@@ -72,10 +73,9 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
                 return result;
             } else if (argument == "--follow") {
                 result.options.follow = true;
-            } else if (argument == "--csv") {
-                csv = true;
-            } else if (argument == "--json") {
-                json = true;
+            } else if (const ValueFormat* form = ValueFormatByOption(argument)) {
+                if (std::find(forms.begin(), forms.end(), form) == forms.end())
+                    forms.push_back(form);
             } else {
                 result.error = "unknown option " + QuotedForMessage(argument);
                 return result;
@@ -97,21 +97,35 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
         result.options.file = argument;
         result.options.standardInput = argument == "-";
     }
-    if (csv && json) {
-        result.error = "--csv and --json cannot be used together";
+    if (forms.size() > 1) {
+        // Named in the table's order, whatever the order given.
+        std::vector<std::string> options;
+        for (const ValueFormat* format : kValueFormats)
+            if (std::find(forms.begin(), forms.end(), format) != forms.end())
+                options.emplace_back(format->option);
+        result.error = options[0] + " and " + options[1] + " cannot be used together";
         return result;
     }
     if (result.options.follow && result.options.standardInput) {
         result.error = "--follow needs a FILE (not standard input)";
         return result;
     }
-    result.options.form = csv ? OutputForm::Csv : json ? OutputForm::Json : OutputForm::Report;
+    result.options.form = forms.empty() ? nullptr : forms.front();
     return result;
 }
 
 std::string UsageText() {
-    return "Usage: kestivo-decode [--csv | --json] [FILE]\n"
-           "       kestivo-decode --follow [--csv | --json] FILE\n"
+    // The value forms' options and their lines come from their table.
+    std::string forms;
+    std::string formLines;
+    for (const ValueFormat* format : kValueFormats) {
+        forms += (forms.empty() ? "" : " | ") + std::string(format->option);
+        std::string line = "  " + std::string(format->option);
+        line.resize(std::max<std::size_t>(line.size() + 1, 15), ' ');
+        formLines += line + std::string(format->description) + '\n';
+    }
+    return "Usage: kestivo-decode [" + forms + "] [FILE]\n" + "       kestivo-decode --follow [" +
+           forms + "] FILE\n" +
            "Decodes the CW telemetry text of a VEVID-E pass the way the Kestivo window\n"
            "does and prints the decoded tables.\n"
            "\n"
@@ -120,9 +134,8 @@ std::string UsageText() {
            "the start is dropped. Without FILE, or with FILE '-', standard input is read.\n"
            "\n"
            "  (no option)  a readable report: satellite, line counts and, per table,\n"
-           "               the kept records with the captions and units of the window\n"
-           "  --csv        tag,record,field0,field1,field2,field3, one row per record\n"
-           "  --json       satellite, counts and the records of every table\n"
+           "               the kept records with the captions and units of the window\n" +
+           formLines +
            "  --follow     follow FILE as a CW decoder appends to it and print each\n"
            "               record as it is stored, with the time it arrived: CSV rows\n"
            "               received_utc,tag,record,field0..field3 (the default), or\n"

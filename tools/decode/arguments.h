@@ -2,16 +2,18 @@
 // names appear in messages.
 #pragma once
 
+#include "kestivo/value_writers.h"
+
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace kestivo::decode {
 
-enum class OutputForm { Report, Csv, Json };
-
 struct Options {
-    OutputForm form = OutputForm::Report;
+    // The form chosen by its option (--csv, --json: a row of kValueFormats);
+    // nullptr for the readable report, which --follow prints as CSV.
+    const ValueFormat* form = nullptr;
     bool standardInput = true; // no FILE, or FILE "-"
     std::string file;          // the FILE to read when not standard input
     bool follow = false;       // --follow: print records as FILE grows

@@ -59,16 +59,8 @@ bool Write(std::ostream& out, const std::string& text, std::ostream& err) {
     return false;
 }
 
-std::string Formatted(const TelemetryState& state, OutputForm form) {
-    switch (form) {
-    case OutputForm::Csv:
-        return FormatCsv(state);
-    case OutputForm::Json:
-        return FormatJson(state);
-    case OutputForm::Report:
-        break;
-    }
-    return FormatReport(state);
+std::string Formatted(const TelemetryState& state, const ValueFormat* form) {
+    return form != nullptr ? form->write(state) : FormatReport(state);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "record_lines.h"
 
 #include "kestivo/file_follower.h"
+#include "kestivo/native_files.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -48,7 +49,7 @@ bool OutputClosed() {
 class FollowRun {
 public:
     FollowRun(const Options& options, std::ostream& out, std::ostream& err)
-        : follower_(QString::fromStdString(options.file)), records_(options.form), out_(out),
+        : follower_(files::NameFromBytes(options.file)), records_(options.form), out_(out),
           err_(err) {}
 
     int Exec(int signalRead) {

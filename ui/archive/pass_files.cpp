@@ -4,8 +4,8 @@
 #include "archive/export_file.h"
 #include "form1.h"
 
-#include "kestivo/pass_file.h"
 #include "kestivo/archive/pass_snapshot.h"
+#include "kestivo/pass_file.h"
 #include "kestivo/utf.h"
 #include "kestivo/value_writers.h"
 
@@ -41,13 +41,29 @@ QStringList LocalPaths(const QMimeData* mime) {
 
 } // namespace
 
-ValueFormat ValueFormatFor(const QString& path, const QString& filter) {
-    const QString suffix = QFileInfo(path).suffix();
-    if (suffix.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0)
-        return ValueFormat::Json;
-    if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
-        return ValueFormat::Csv;
-    return filter.contains(QLatin1String("*.json")) ? ValueFormat::Json : ValueFormat::Csv;
+namespace {
+
+QString Filter(const ValueFormat& format) {
+    return QStringLiteral("%1 files (*.%2)")
+        .arg(QLatin1String(format.name), QLatin1String(format.extension));
+}
+
+} // namespace
+
+const ValueFormat& ValueFormatFor(const QString& path, const QString& filter) {
+    if (const ValueFormat* named = ValueFormatByExtension(QFileInfo(path).suffix().toStdString()))
+        return *named;
+    for (const ValueFormat* format : kValueFormats)
+        if (filter.contains(QStringLiteral("*.") + QLatin1String(format->extension)))
+            return *format;
+    return kCsvValues;
+}
+
+QString ValueFormatFilters() {
+    QStringList filters;
+    for (const ValueFormat* format : kValueFormats)
+        filters << Filter(*format);
+    return filters.join(QStringLiteral(";;"));
 }
 
 PassFiles::PassFiles(Form1& form, ArchiveSession& session, const TelemetryState& state,
@@ -131,8 +147,8 @@ bool PassFiles::SavePassAs(const QString& path) {
                      QStringLiteral("Pass saved to %1").arg(QDir::toNativeSeparators(path)));
 }
 
-bool PassFiles::ExportValues(const QString& path, ValueFormat format) {
-    return WriteFile(path, format == ValueFormat::Json ? FormatJson(state_) : FormatCsv(state_),
+bool PassFiles::ExportValues(const QString& path, const ValueFormat& format) {
+    return WriteFile(path, format.write(state_),
                      QStringLiteral("Values exported to %1").arg(QDir::toNativeSeparators(path)));
 }
 
@@ -172,9 +188,9 @@ void PassFiles::SavePassDialog() {
 }
 
 void PassFiles::ExportValuesDialog() {
-    QString filter = QStringLiteral("CSV files (*.csv)");
-    const QString path = dialogs_.askSaveFile(QStringLiteral("Export Values"),
-                                              QString::fromLatin1(kValueFilters), filter);
+    QString filter = Filter(kCsvValues);
+    const QString path =
+        dialogs_.askSaveFile(QStringLiteral("Export Values"), ValueFormatFilters(), filter);
     if (!path.isEmpty())
         ExportValues(path, ValueFormatFor(path, filter));
 }

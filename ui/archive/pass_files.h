@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kestivo/telemetry_state.h"
+#include "kestivo/value_writers.h"
 
 #include <QObject>
 #include <QString>
@@ -20,11 +21,14 @@ namespace kestivo::ui {
 class ArchiveSession;
 class Form1;
 
-enum class ValueFormat { Csv, Json };
+// The form of an export of the values (a row of kValueFormats): the name's
+// extension says it (".json", ".csv", any letter case), else the dialog's
+// `filter`, else CSV.
+const ValueFormat& ValueFormatFor(const QString& path, const QString& filter);
 
-// The form of an export of the values: a ".json" or ".csv" name (any letter
-// case) says it, else the dialog's `filter`, else CSV.
-ValueFormat ValueFormatFor(const QString& path, const QString& filter);
+// The save dialog's filters, one per row of kValueFormats:
+// "CSV files (*.csv);;JSON files (*.json)".
+QString ValueFormatFilters();
 
 class PassFiles : public QObject {
     Q_OBJECT
@@ -41,8 +45,6 @@ public:
         // Tells the operator of a failure.
         std::function<void(const QString& text)> warn;
     };
-
-    static constexpr const char* kValueFilters = "CSV files (*.csv);;JSON files (*.json)";
 
     // `state` is the state the window decodes into: its tables are exported.
     PassFiles(Form1& form, ArchiveSession& session, const TelemetryState& state,
@@ -61,7 +63,7 @@ public:
     // status line and a warning say.
     bool SavePassAs(const QString& path);
     // The tables as kestivo-decode --csv or --json prints them, to `path`.
-    bool ExportValues(const QString& path, ValueFormat format);
+    bool ExportValues(const QString& path, const ValueFormat& format);
 
     // The menu items: ask, then do the above.
     void OpenPassDialog();

@@ -14,9 +14,12 @@
 //
 // Status texts: "following PATH", "waiting for PATH" (no such file yet),
 // "PATH cannot be read (REASON), retrying", "PATH is not a file, retrying".
-// PATH is the absolute path.
+// PATH is the absolute path. The file is named byte for byte: a QString from
+// files::NameFromBytes reaches the same file even when its name is not UTF-8
+// (change notifications then may not arrive; the periodic check still reads).
 #pragma once
 
+#include "kestivo/native_files.h"
 #include "kestivo/text_source.h"
 
 #include <QTimer>
@@ -68,9 +71,8 @@ private:
     bool running_ = false;
     bool notificationsEnabled_ = true;
     int fd_ = -1;
-    // Identity and last seen change time of the open file.
-    quint64 device_ = 0;
-    quint64 inode_ = 0;
+    // Identity of the open file when it was opened, and its last seen change time.
+    files::FileStamp open_;
     qint64 changeNs_ = 0;
 };
 
