@@ -85,7 +85,8 @@ std::vector<std::complex<float>> AnalyticFromReal(std::span<const float> samples
     std::vector<std::complex<float>> out(samples.size());
     for (long i = 0; i < n; ++i) {
         double imag = 0;
-        for (int j = 1; j < kTaps; j += 2) {
+        // Only the taps at odd offsets from the centre are not 0.
+        for (int j = (kHalf + 1) % 2; j < kTaps; j += 2) {
             const long at = i + kHalf - j;
             if (at >= 0 && at < n)
                 imag += taps[static_cast<std::size_t>(j)] * samples[static_cast<std::size_t>(at)];
