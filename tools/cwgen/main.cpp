@@ -39,6 +39,7 @@ Keying:
   --rise MS           raised-cosine edge time (5)
   --rate HZ           sample rate, 8000 to 48000 (8000)
   --channels N        channels of the file, each the same signal (1)
+  --lead SECONDS      silence (or noise) before the first element (0.5)
   --jitter SHARE      random error of each element and space length, as
                       the standard deviation over its length (0)
 Channel:
@@ -154,6 +155,8 @@ Options Parse(int argc, char** argv) {
             o.keyer.sampleRate = static_cast<int>(Number(arg, value, 8000, 48000));
         else if (arg == "--channels")
             o.channels = static_cast<int>(Number(arg, value, 1, 8));
+        else if (arg == "--lead")
+            o.keyer.leadSeconds = Number(arg, value, 0, 60);
         else if (arg == "--jitter")
             o.keyer.jitter = Number(arg, value, 0, 0.5);
         else if (arg == "--snr")

@@ -17,40 +17,72 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 } // namespace
 
-void WriteAudio(const std::string& path, std::span<const float> mono, int sampleRate,
-                int channels) {
+AudioWriter::AudioWriter(const std::string& path, int sampleRate, int channels)
+    : path_(path), temporary_(path + ".part"), channels_(channels) {
     if (channels < 1 || channels > 8)
         throw std::runtime_error("channels must be 1 to 8");
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = (EndsWith(path, ".flac") ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-    const std::string temporary = path + ".part";
-    SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = sf_open(temporary_.c_str(), SFM_WRITE, &info);
     if (!file)
         throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
-    // Clip at full scale rather than let libsndfile wrap around.
+    // Clip at full scale rather than let the samples wrap around.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    file_ = file;
+}
 
+AudioWriter::~AudioWriter() {
+    Abandon();
+}
+
+void AudioWriter::Abandon() {
+    if (!file_)
+        return;
+    sf_close(static_cast<SNDFILE*>(file_));
+    file_ = nullptr;
+    std::remove(temporary_.c_str());
+}
+
+void AudioWriter::Write(std::span<const float> mono) {
+    if (!file_)
+        throw std::logic_error("AudioWriter used after Finish");
+    auto* file = static_cast<SNDFILE*>(file_);
+    const auto channels = static_cast<std::size_t>(channels_);
     std::vector<float> frames;
     constexpr std::size_t kBlock = 8192;
-    bool ok = true;
-    for (std::size_t at = 0; at < mono.size() && ok; at += kBlock) {
+    for (std::size_t at = 0; at < mono.size(); at += kBlock) {
         const std::size_t count = std::min(kBlock, mono.size() - at);
-        frames.resize(count * static_cast<std::size_t>(channels));
+        frames.resize(count * channels);
         for (std::size_t i = 0; i < count; ++i)
-            for (int c = 0; c < channels; ++c)
-                frames[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
-                    mono[at + i];
-        ok = sf_writef_float(file, frames.data(), static_cast<sf_count_t>(count)) ==
-             static_cast<sf_count_t>(count);
+            for (std::size_t c = 0; c < channels; ++c)
+                frames[i * channels + c] = mono[at + i];
+        if (sf_writef_float(file, frames.data(), static_cast<sf_count_t>(count)) !=
+            static_cast<sf_count_t>(count)) {
+            const std::string error = sf_strerror(file);
+            Abandon();
+            throw std::runtime_error("cannot write " + path_ + ": " + error);
+        }
     }
-    const std::string error = ok ? "" : sf_strerror(file);
-    const bool closed = sf_close(file) == 0;
-    if (!ok || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw std::runtime_error("cannot write " + path + (error.empty() ? "" : ": " + error));
+}
+
+void AudioWriter::Finish() {
+    if (!file_)
+        throw std::logic_error("AudioWriter used after Finish");
+    const bool closed = sf_close(static_cast<SNDFILE*>(file_)) == 0;
+    file_ = nullptr;
+    if (!closed || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        std::remove(temporary_.c_str());
+        throw std::runtime_error("cannot write " + path_);
     }
+}
+
+void WriteAudio(const std::string& path, std::span<const float> mono, int sampleRate,
+                int channels) {
+    AudioWriter writer(path, sampleRate, channels);
+    writer.Write(mono);
+    writer.Finish();
 }
 
 Audio ReadAudio(const std::string& path) {
