@@ -27,6 +27,9 @@ cwgen::KeyerOptions KeyerFor(const Condition& c) {
     keyer.wpm = c.wpm;
     keyer.toneHz = c.toneHz;
     keyer.sampleRate = 8000;
+    // A recording starts before the beacon: three seconds of noise alone
+    // let a decoder settle (fldigi loses the first word without them).
+    keyer.leadSeconds = 3;
     return keyer;
 }
 

@@ -26,7 +26,8 @@ struct Condition {
 
 std::span<const Condition> Conditions();
 
-// The keyer and channel settings of a row (sample rate 8,000 Hz).
+// The keyer and channel settings of a row (sample rate 8,000 Hz, three
+// seconds of noise before the first element).
 cwgen::KeyerOptions KeyerFor(const Condition& c);
 cwgen::ChannelOptions ChannelFor(const Condition& c);
 

@@ -50,6 +50,7 @@ kestivo-decode --audio on an hour of 8 kHz audio.
   --peers LIST        of kestivo, multimon-ng, fldigi (kestivo,multimon-ng)
   --fldigi-passes N   passes per row that fldigi decodes, in real time (1)
   --ebook2cw-share K  every K-th pass is keyed by ebook2cw (3); 0: none
+  --rows LIST         only these rows of the table, from 1 (e.g. 1,7-9)
   --seed N            random seed (1)
   --jobs N            passes decoded at once, 1 or 2 (2)
   --decoder PATH      kestivo-decode (default: the build tree's, beside this)
@@ -89,6 +90,7 @@ struct Options {
     std::optional<bool> speed;
     bool checkTargets = false;
     std::string work;
+    std::set<std::size_t> rows; // from 0; empty: all
 };
 
 // The build tree puts this program in bench/cw and the decoder in tools/decode.
@@ -146,6 +148,18 @@ Options Parse(int argc, char** argv) {
                 if (peer == kAllPeers.end())
                     throw UsageError("unknown peer '" + name + "' (kestivo, multimon-ng, fldigi)");
                 o.peers.insert(*peer);
+            }
+        } else if (arg == "--rows") {
+            std::istringstream list(value);
+            const long count = static_cast<long>(Conditions().size());
+            for (std::string item; std::getline(list, item, ',');) {
+                const auto dash = item.find('-');
+                const long first = Integer(arg, item.substr(0, dash), 1, count);
+                const long last = dash == std::string::npos
+                                      ? first
+                                      : Integer(arg, item.substr(dash + 1), first, count);
+                for (long r = first; r <= last; ++r)
+                    o.rows.insert(static_cast<std::size_t>(r - 1));
             }
         } else if (arg == "--fldigi-passes")
             o.fldigiPasses = static_cast<int>(Integer(arg, value, 0, 10000));
@@ -213,7 +227,7 @@ public:
         const auto conditions = Conditions();
         std::vector<Task> tasks;
         for (std::size_t row = 0; row < conditions.size(); ++row)
-            for (int pass = 0; pass < o_.passes; ++pass)
+            for (int pass = 0; pass < o_.passes && Shown(row); ++pass)
                 tasks.push_back({row, pass});
         outcomes_.assign(conditions.size(), std::vector<PassOutcome>(std::size_t(o_.passes)));
 
@@ -256,6 +270,8 @@ private:
         return error ? "fldigi_decode.sh" : (self.parent_path() / "fldigi_decode.sh").string();
     }
 
+    bool Shown(std::size_t row) const { return o_.rows.empty() || o_.rows.contains(row); }
+
     bool Wanted(Peer p, int pass) const {
         return !missing_.contains(p) && (p != Peer::Fldigi || pass < o_.fldigiPasses);
     }
@@ -289,7 +305,10 @@ private:
         const fs::path ogg = work_ / (name + "0000.ogg");
         if (!keyed.Ok() || !fs::exists(ogg))
             throw std::runtime_error("ebook2cw failed: " + keyed.Failure());
-        const cwgen::Audio clean = cwgen::ReadAudio(ogg.string());
+        cwgen::Audio clean = cwgen::ReadAudio(ogg.string());
+        // The same lead before the keying as the keyer's own recordings get.
+        clean.samples.insert(clean.samples.begin(),
+                             static_cast<std::size_t>(keyer.leadSeconds * clean.sampleRate), 0.0f);
         fs::remove(ogg);
         fs::remove(text);
         return cwgen::DegradeRecording(clean, keyer, ChannelFor(c), channelSeed);
@@ -322,7 +341,8 @@ private:
                 continue;
             PeerOutcome& po = outcome.peers[p];
             po.ran = true;
-            const RunResult r = RunPeer(p, wav, seconds, setup_);
+            const RunResult r =
+                RunPeer(p, {wav, seconds, c.wpm, c.toneHz, c.driftHzPerS != 0}, setup_);
             if (!r.Ok()) {
                 po.failed = true;
                 po.failure = r.Failure();
@@ -399,6 +419,8 @@ private:
         std::vector<std::string> notes;
         bool missed = false;
         for (std::size_t row = 0; row < Conditions().size(); ++row) {
+            if (!Shown(row))
+                continue;
             const Condition& c = Conditions()[row];
             char snr[32], target[32];
             std::snprintf(snr, sizeof snr, "%g dB", c.snrDb);
@@ -443,6 +465,9 @@ private:
         const fs::path hour = HourRecording();
         const RunResult sox = RunPipeline({{"sox", hour.string(), "-n"}});
         std::string ratio = "n/a", toSox = "n/a", memory = "n/a", note;
+        char soxText[64] = "n/a";
+        if (sox.Ok())
+            std::snprintf(soxText, sizeof soxText, "%.2f s", sox.seconds);
         if (missing_.contains(Peer::Kestivo) && o_.peers.contains(Peer::Kestivo)) {
             note = "n/a: " + missing_[Peer::Kestivo];
         } else if (!o_.peers.contains(Peer::Kestivo)) {
@@ -459,8 +484,7 @@ private:
                 std::snprintf(text, sizeof text, "1/%.0f (%.1f s)", 3600 / r.seconds, r.seconds);
                 ratio = text;
                 if (sox.Ok()) {
-                    std::snprintf(text, sizeof text, "%.1f (sox %.2f s)", r.seconds / sox.seconds,
-                                  sox.seconds);
+                    std::snprintf(text, sizeof text, "%.1f", r.seconds / sox.seconds);
                     toSox = text;
                 }
                 std::snprintf(text, sizeof text, "%.1f MB", r.peakKilobytes / 1024.0);
@@ -468,7 +492,7 @@ private:
             }
         }
         std::cout << "| time / audio length | " << ratio << " | <= 1/300 |\n"
-                  << "| time / time of sox FILE -n | " << toSox << " | |\n"
+                  << "| time / time of sox FILE -n (" << soxText << ") | " << toSox << " | |\n"
                   << "| peak memory (resident) | " << memory << " | <= 64 MB |\n";
         if (!note.empty())
             std::cout << "- " << note << "\n";

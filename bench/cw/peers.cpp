@@ -1,6 +1,16 @@
 #include "peers.h"
 
+#include <sstream>
+
 namespace kestivo::cwbench {
+
+namespace {
+std::string Number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+} // namespace
 
 const char* PeerName(Peer peer) {
     switch (peer) {
@@ -39,7 +49,9 @@ std::string PeerMissing(Peer peer, const PeerSetup& setup) {
     return FindProgram(setup.fldigiScript).empty() ? "no " + setup.fldigiScript : "";
 }
 
-RunResult RunPeer(Peer peer, const std::string& wav, double audioSeconds, const PeerSetup& setup) {
+RunResult RunPeer(Peer peer, const Recording& recording, const PeerSetup& setup) {
+    const std::string& wav = recording.wav;
+    const double audioSeconds = recording.seconds;
     RunOptions options;
     switch (peer) {
     case Peer::Kestivo:
@@ -57,7 +69,12 @@ RunResult RunPeer(Peer peer, const std::string& wav, double audioSeconds, const 
     }
     // fldigi plays the recording in real time.
     options.timeoutSeconds = 120 + audioSeconds * 1.5;
-    return RunPipeline({{setup.fldigiScript, wav}}, options);
+    std::vector<std::string> command{setup.fldigiScript, "--wpm", Number(recording.wpm), "--tone",
+                                     Number(recording.toneHz)};
+    if (recording.drifting)
+        command.push_back("--afc");
+    command.push_back(wav);
+    return RunPipeline({command}, options);
 }
 
 } // namespace kestivo::cwbench

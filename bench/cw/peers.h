@@ -25,8 +25,19 @@ struct PeerSetup {
 // Why a peer cannot run on this machine, or empty when it can.
 std::string PeerMissing(Peer peer, const PeerSetup& setup);
 
-// Decodes the recording `wav` (`audioSeconds` long) with the peer: its
-// standard output is the received text.
-RunResult RunPeer(Peer peer, const std::string& wav, double audioSeconds, const PeerSetup& setup);
+// What a peer is told about the recording: fldigi is set to the speed and
+// tone sent, with AFC for a drifting tone (its best settings); the others
+// find them themselves.
+struct Recording {
+    std::string wav;
+    double seconds;
+    double wpm;
+    double toneHz;
+    bool drifting; // fldigi's AFC on
+};
+
+// Decodes the recording with the peer: its standard output is the received
+// text.
+RunResult RunPeer(Peer peer, const Recording& recording, const PeerSetup& setup);
 
 } // namespace kestivo::cwbench
