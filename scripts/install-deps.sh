@@ -32,6 +32,10 @@ test_packages=(
   postgresql sqlite3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # CW audio: kestivo-cwgen writes and reads sound files with libsndfile; the
+  # CW accuracy table keys passes with ebook2cw too and runs the peers
+  # multimon-ng (fed by sox) and fldigi (driven by curl and xdotool)
+  libsndfile1-dev sox ebook2cw multimon-ng curl
   # end-to-end run of the real window
   xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
   # live decoding: the real fldigi for its smoke test, run in a network
