@@ -1,0 +1,39 @@
+// Characters from decided marks and gaps, one word (the marks between two
+// word gaps) at a time: every way of grouping the marks into characters, and
+// of reading each mark as a dot or dash (or as noise, or a mark lost in
+// noise), has a cost from the timing; the cheapest free reading competes with
+// the cheapest reading as each beacon word, which gets its prior bonus.
+#pragma once
+
+#include "kestivo/cw/grammar.h"
+
+#include <string>
+#include <vector>
+
+namespace kestivo::cw {
+
+struct ObservedMark {
+    double costDot = 0, costDash = 0; // nats, 0 for the likelier
+    double costDelete = 0;            // reading the mark as noise
+    double time = 0;                  // its end, seconds
+};
+
+struct ObservedWord {
+    std::vector<ObservedMark> marks;
+    // Between mark i and i + 1: cost of an element gap and of a character gap.
+    std::vector<double> gapElement, gapChar;
+};
+
+struct WordReading {
+    std::vector<std::string> symbols; // "A", "<SK>", ...
+    std::vector<double> times;        // each symbol's end, seconds
+    double cost = 0;                  // above the best free reading
+    const BeaconWord* beacon = nullptr; // the beacon word read, if any
+    std::string Text() const;
+};
+
+// The reading of a word: a beacon word when its cost over the free reading
+// is within its prior bonus, else the free reading.
+WordReading ReadWord(const ObservedWord& word, const LineContext& context);
+
+} // namespace kestivo::cw
