@@ -23,6 +23,9 @@ packages=(
   # the Debian package and its checks (man-db lints the manual pages)
   dpkg-dev appstream man-db
   valgrind
+  # the audio CW decoder (liquid-dsp filters, FFTW spectra, libsndfile
+  # recordings); ebook2cw keys and sox degrades the test recordings
+  libliquid-dev libfftw3-dev libsndfile1-dev ebook2cw sox
   # fuzzing, and the build that runs the tests under sanitizers
   clang libclang-rt-14-dev
 )

@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "audio_text.h"
+
 #include "kestivo/utf.h"
 #include "kestivo/version.h"
 
@@ -57,9 +59,22 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
     ParsedArguments result;
     bool csv = false;
     bool json = false;
+    bool text = false;
+    bool startGiven = false;
+    bool expectStart = false;
     bool haveFile = false;
     bool optionsEnded = false;
     for (const std::string_view argument : arguments) {
+        if (expectStart) {
+            expectStart = false;
+            result.options.start = ParseUtc(argument);
+            if (!result.options.start) {
+                result.error = "--start " + QuotedForMessage(argument) +
+                               " is not a UTC time (YYYY-MM-DDTHH:MM:SS[.sss][Z])";
+                return result;
+            }
+            continue;
+        }
         const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
         if (isOption) {
             if (argument == "--") {
@@ -72,6 +87,15 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
                 return result;
             } else if (argument == "--follow") {
                 result.options.follow = true;
+            } else if (argument == "--audio") {
+                result.options.audio = true;
+            } else if (argument == "--text") {
+                text = true;
+            } else if (argument == "--quiet") {
+                result.options.quiet = true;
+            } else if (argument == "--start") {
+                expectStart = true;
+                startGiven = true;
             } else if (argument == "--csv") {
                 csv = true;
             } else if (argument == "--json") {
@@ -97,21 +121,42 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
         result.options.file = argument;
         result.options.standardInput = argument == "-";
     }
-    if (csv && json) {
-        result.error = "--csv and --json cannot be used together";
+    if (expectStart) {
+        result.error = "--start needs a UTC time";
+        return result;
+    }
+    if (csv + json + text > 1) {
+        result.error = text ? "--text, --csv and --json cannot be used together"
+                            : "--csv and --json cannot be used together";
+        return result;
+    }
+    if (!result.options.audio && (text || startGiven || result.options.quiet)) {
+        result.error = std::string(text ? "--text" : startGiven ? "--start" : "--quiet") + " needs --audio";
+        return result;
+    }
+    if (result.options.audio && result.options.follow) {
+        result.error = "--audio and --follow cannot be used together";
+        return result;
+    }
+    if (result.options.audio && result.options.standardInput) {
+        result.error = "--audio needs a FILE (not standard input)";
         return result;
     }
     if (result.options.follow && result.options.standardInput) {
         result.error = "--follow needs a FILE (not standard input)";
         return result;
     }
-    result.options.form = csv ? OutputForm::Csv : json ? OutputForm::Json : OutputForm::Report;
+    result.options.form = csv    ? OutputForm::Csv
+                          : json ? OutputForm::Json
+                          : result.options.audio ? OutputForm::Text
+                                                 : OutputForm::Report;
     return result;
 }
 
 std::string UsageText() {
     return "Usage: kestivo-decode [--csv | --json] [FILE]\n"
            "       kestivo-decode --follow [--csv | --json] FILE\n"
+           "       kestivo-decode --audio [--text | --csv | --json] [--start UTC] [--quiet] FILE\n"
            "Decodes the CW telemetry text of a VEVID-E pass the way the Kestivo window\n"
            "does and prints the decoded tables.\n"
            "\n"
@@ -132,6 +177,18 @@ std::string UsageText() {
            "               replaced FILE starts a new pass. Runs until SIGINT or\n"
            "               SIGTERM (status 0) or until standard output closes\n"
            "               (status 0, nothing said).\n"
+           "  --audio      FILE is a recording (WAV, FLAC, Ogg Vorbis, Opus, MP3; 8 to\n"
+           "               48 kHz, any channels): its CW is decoded, the beacon's\n"
+           "               words preferred where the signal is in doubt. Prints the\n"
+           "               received text, one group a line (--text, the default), or\n"
+           "               the records as --csv and --json print them, each with its\n"
+           "               received_utc: the start of the recording plus the audio\n"
+           "               time of its line. No CW heard: nothing printed, status 0.\n"
+           "  --start UTC  the recording's start, YYYY-MM-DDTHH:MM:SS[.sss][Z]; else\n"
+           "               a YYYY-MM-DDTHH-MM-SS in the file name (as SatNOGS names\n"
+           "               recordings), else the file's modification time less its\n"
+           "               length\n"
+           "  --quiet      no progress line on a terminal\n"
            "  -h, --help   show this text\n"
            "  --version    show the version\n"
            "\n"
@@ -140,7 +197,8 @@ std::string UsageText() {
            "Exit status:\n"
            "  0  the tables were written\n"
            "  1  the output could not be written, or an unexpected failure\n"
-           "  2  a usage error, or the input could not be read\n";
+           "  2  a usage error, or the input could not be read (with --audio: not\n"
+           "     as audio, an unsupported sample rate, or no audio in it)\n";
 }
 
 std::string VersionLine() {

@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "arguments.h"
+#include "audio.h"
 #include "report.h"
 
 #include "kestivo/stream_decoder.h"
@@ -66,6 +67,7 @@ std::string Formatted(const TelemetryState& state, OutputForm form) {
     case OutputForm::Json:
         return FormatJson(state);
     case OutputForm::Report:
+    case OutputForm::Text: // --audio only
         break;
     }
     return FormatReport(state);
@@ -92,6 +94,8 @@ int Run(std::span<const std::string_view> arguments, int standardInput, std::ost
         }
         return follow(options, out, err);
     }
+    if (options.audio)
+        return RunAudio(options, out, err);
 
     int fd = standardInput;
     const std::string source =
