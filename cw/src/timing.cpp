@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 
 namespace kestivo::cw {
 
@@ -25,7 +26,6 @@ constexpr double kIndependence = 0.5;
 // 20 WPM) while a dot still spans several sums.
 constexpr int kMaxSum = 12;
 // Dot lengths the first search tries, 8 to 40 WPM (a dot is 1.2 s / WPM).
-constexpr std::array<double, 10> kFirstWpm{8, 10, 12, 14.5, 17.5, 21, 25, 30, 35, 40};
 
 constexpr int kKinds = 5;
 constexpr int Index(SegmentKind k) { return static_cast<int>(k); }
@@ -46,12 +46,9 @@ constexpr std::array<KindModel, kKinds> kModel{{
     {7, 2.0, -1.897},  // word gap: 15 %; any length from 4.5 dots on
 }};
 constexpr double kWordGapFrom = 4.5;
-// Comparing dot lengths, every segment costs this much more: noise can always
-// be explained by more, shorter segments, and a too-short dot length would win
-// by that. Reading the marks, a weak mark is kept for the character search to
-// judge, which knows what the beacon sends.
-constexpr double kSpeedPenalty = 2.0;
-constexpr double kReadPenalty = 0.5;
+// Every segment costs this much more: a weak mark is rather kept for the
+// character search to judge, which knows what the beacon sends.
+const double kReadPenalty = std::getenv("KP") ? std::atof(std::getenv("KP")) : 0.5;
 
 // `smear`: frames that the coherent sum adds to each mark and takes from each gap.
 double LogDensity(SegmentKind kind, double length, double unit, int smear) {
@@ -179,7 +176,7 @@ void TimingDecoder::Likelihoods(const std::vector<float>& signal, std::vector<fl
 // begins right after a decided mark (or in a long gap).
 double TimingDecoder::Search(double unit, double penalty, const std::vector<float>& llr,
                              std::vector<Segment>& out) const {
-    const int smear = sumLength_ - 1;
+    const int smear = EdgeShift();
     const int frames = static_cast<int>(llr.size());
     std::vector<double> prefix(static_cast<std::size_t>(frames) + 1, 0);
     for (int i = 0; i < frames; ++i)
@@ -406,48 +403,94 @@ void TimingDecoder::LearnUnit(const std::vector<Segment>& committed, int smear) 
     unit_ = std::clamp(unit_, frameRate_ * 1.2 / 45, frameRate_ * 1.2 / 6);
 }
 
+// Speed from the lengths of marks and gaps (smear taken off): the dot length
+// whose 1 : 3 pattern fits them best in the logarithm, each misfit counted
+// at most as a factor e, so that noise and long gaps do not pull.
+double TimingDecoder::FitUnit(const std::vector<double>& lengths, double fallback) const {
+    if (lengths.size() < 8)
+        return fallback;
+    double best = fallback;
+    double bestCost = std::numeric_limits<double>::infinity();
+    for (double wpm = 6; wpm <= 48; wpm *= 1.02) {
+        const double unit = frameRate_ * 1.2 / wpm;
+        double cost = 0;
+        for (const double d : lengths) {
+            const double one = std::log(d / unit);
+            const double three = std::log(d / (3 * unit));
+            cost += std::min(1.0, std::min(one * one, three * three));
+        }
+        if (cost < bestCost)
+            bestCost = cost, best = unit;
+    }
+    return best;
+}
+
+// Mark and gap lengths of a rough reading: the power against the midpoint of
+// the two levels. For the first speed estimate only.
+std::vector<double> TimingDecoder::ThresholdRuns() const {
+    const double threshold = noise_ + 0.5 * signal_;
+    const int smear = EdgeShift();
+    std::vector<double> lengths;
+    int run = 0;
+    bool on = false;
+    for (const float p : frames_) {
+        const bool now = p > threshold;
+        if (now == on) {
+            ++run;
+            continue;
+        }
+        if (run >= 2) {
+            const double d = on ? run - smear : run + smear;
+            if (d >= 2)
+                lengths.push_back(d);
+        }
+        on = now;
+        run = 1;
+    }
+    return lengths;
+}
+
+std::vector<double> TimingDecoder::Runs(const std::vector<Segment>& segs, int smear) {
+    std::vector<double> lengths;
+    for (const Segment& s : segs) {
+        if (s.kind == SegmentKind::WordGap)
+            continue;
+        const double d = IsMark(s.kind) ? s.length - smear : s.length + smear;
+        if (d >= 1)
+            lengths.push_back(d);
+    }
+    return lengths;
+}
+
 void TimingDecoder::Decide(bool final) {
+    const int smear = EdgeShift();
+    std::vector<float> signal;
+    std::vector<float> llr;
+    std::vector<Segment> segs;
     if (!started_) {
         InitialLevels();
         started_ = true;
+        // Rounds of reading and fitting start at 20 WPM: a dot length far
+        // off reads a slower keyer's dots as dashes and a faster one's dashes
+        // as dots, and the lengths then fit the true one.
         // The first window: speed and levels from each other, a few rounds.
-        std::vector<float> signal(frames_.size(), static_cast<float>(signal_));
-        std::vector<float> llr;
-        std::vector<Segment> segs;
-        for (int round = 0; round < 3; ++round) {
+        signal.assign(frames_.size(), static_cast<float>(signal_));
+        for (int round = 0; round < 4; ++round) {
             Likelihoods(signal, llr);
-            if (!unitFixed_) {
-                double bestScore = kNegative;
-                double bestUnit = unit_;
-                for (const double wpm : kFirstWpm) {
-                    const double unit = frameRate_ * 1.2 / wpm;
-                    const double s = Search(unit, kSpeedPenalty, llr, segs);
-                    if (std::getenv("KESTIVO_CW_DEBUG") != nullptr)
-                        std::fprintf(stderr, "wpm %.1f score %.1f segs %zu\n", wpm, s, segs.size());
-                    if (s > bestScore) {
-                        bestScore = s;
-                        bestUnit = unit;
-                    }
-                }
-                unit_ = bestUnit;
-            }
             Search(unit_, kReadPenalty, llr, segs);
+            if (!unitFixed_)
+                unit_ = FitUnit(Runs(segs, smear), unit_);
             EstimateLevels(segs, signal, true);
         }
     }
-    std::vector<float> signal(frames_.size(), static_cast<float>(signal_));
-    std::vector<float> llr;
-    std::vector<Segment> segs;
+    signal.assign(frames_.size(), static_cast<float>(signal_));
     Likelihoods(signal, llr);
     if (!unitFixed_) {
-        double score = Search(unit_, kSpeedPenalty, llr, segs);
-        double factor = 1;
-        for (const double f : {0.8, 1.25}) {
-            const double s = Search(unit_ * f, kSpeedPenalty, llr, segs) - 1.0;
-            if (s > score)
-                score = s, factor = f;
-        }
-        unit_ *= factor;
+        // A change of speed beyond what learning follows: take the window's.
+        Search(unit_, kReadPenalty, llr, segs);
+        const double fitted = FitUnit(Runs(segs, smear), unit_);
+        if (std::abs(std::log(fitted / unit_)) > 0.2)
+            unit_ = fitted;
     }
     Search(unit_, kReadPenalty, llr, segs);
     EstimateLevels(segs, signal, false);
@@ -486,7 +529,7 @@ void TimingDecoder::Decide(bool final) {
         inLongGap_ = false;
     }
     std::vector<Segment> committed(segs.begin(), segs.begin() + static_cast<std::ptrdiff_t>(take));
-    LearnUnit(committed, sumLength_ - 1);
+    LearnUnit(committed, EdgeShift());
     sumLength_ = std::clamp(static_cast<int>(std::lround(unit_ / 3)), 1, kMaxSum);
     for (Segment& s : committed) {
         s.start += first_;

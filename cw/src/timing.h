@@ -60,6 +60,13 @@ private:
     void Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const;
     void EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal, bool replace);
     void InitialLevels();
+    // Frames by which marks read longer (gaps shorter) than keyed. The
+    // coherent sum ramps the amplitude linearly over its length, and a mark's
+    // edges are read near half amplitude: the sum leaves lengths as they are.
+    int EdgeShift() const { return 0; }
+    double FitUnit(const std::vector<double>& lengths, double fallback) const;
+    std::vector<double> ThresholdRuns() const;
+    static std::vector<double> Runs(const std::vector<Segment>& segs, int smear);
     void LearnUnit(const std::vector<Segment>& committed, int smear);
 
     double frameRate_;
