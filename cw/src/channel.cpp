@@ -119,6 +119,7 @@ void Channel::Finish() {
     timing_.Finish();
     ReadSegments();
     EndWord();
+    Settle();
     decidedUntil_ = FrameTime(timing_.FramesSeen()) + 1e9;
 }
 
@@ -141,15 +142,20 @@ void Channel::ReadSegments() {
             m.costDot = s.costDot;
             m.costDash = s.costDash;
             m.costDelete = std::max(1.0, 0.5 * s.evidence);
+            m.costSplit = s.costSplit;
             m.time = end;
             word_.marks.push_back(m);
             lastMark_ = end;
         } else if (s.kind == SegmentKind::WordGap || word_.marks.empty()) {
+            if (s.kind == SegmentKind::WordGap)
+                lastGap_ = s;
             EndWord();
         } else {
             // Between two marks of the word; a word gap's cost is left aside.
             word_.gapElement.push_back(s.costElement);
             word_.gapChar.push_back(s.costChar);
+            word_.gapHiddenDot.push_back(s.costHiddenDot);
+            word_.gapMerge.push_back(s.costMerge);
         }
         decidedUntil_ = end;
     }
@@ -158,15 +164,72 @@ void Channel::ReadSegments() {
 void Channel::EndWord() {
     if (word_.marks.empty())
         return;
-    word_.gapElement.resize(word_.marks.size() - 1);
-    word_.gapChar.resize(word_.marks.size() - 1);
+    for (auto* gaps : {&word_.gapElement, &word_.gapChar, &word_.gapHiddenDot, &word_.gapMerge})
+        gaps->resize(word_.marks.size() - 1, 1e9);
+    Held next;
+    next.observed = std::move(word_);
+    next.start = wordStart_;
+    word_ = ObservedWord{};
+    if (held_) {
+        // Two words, or one cut by a gap that came out too long?
+        WordReading second;
+        {
+            LineContext after = context_;
+            after.Advance(held_->reading.Text());
+            second = ReadWord(next.observed, after);
+        }
+        const double apart = held_->reading.margin + second.margin + held_->gapWord;
+        constexpr double kJoinable = 8;
+        if (held_->gapChar < kJoinable &&
+            held_->observed.marks.size() + next.observed.marks.size() <= 30) {
+            ObservedWord joined = held_->observed;
+            const ObservedWord& b = next.observed;
+            joined.marks.insert(joined.marks.end(), b.marks.begin(), b.marks.end());
+            joined.gapElement.push_back(held_->gapElement);
+            joined.gapChar.push_back(held_->gapChar);
+            joined.gapHiddenDot.push_back(held_->gapHiddenDot);
+            joined.gapMerge.push_back(1e9);
+            joined.gapElement.insert(joined.gapElement.end(), b.gapElement.begin(), b.gapElement.end());
+            joined.gapChar.insert(joined.gapChar.end(), b.gapChar.begin(), b.gapChar.end());
+            joined.gapHiddenDot.insert(joined.gapHiddenDot.end(), b.gapHiddenDot.begin(), b.gapHiddenDot.end());
+            joined.gapMerge.insert(joined.gapMerge.end(), b.gapMerge.begin(), b.gapMerge.end());
+            WordReading one = ReadWord(joined, context_);
+            if (one.beacon != nullptr && one.margin < apart) {
+                held_->observed = std::move(joined);
+                held_->reading = std::move(one);
+                TakeGap();
+                return;
+            }
+        }
+        Settle();
+        next.reading = std::move(second);
+    } else {
+        next.reading = ReadWord(next.observed, context_);
+    }
+    held_ = std::move(next);
+    TakeGap();
+}
+
+void Channel::TakeGap() {
+    held_->gapElement = lastGap_.costElement;
+    held_->gapChar = lastGap_.costChar;
+    held_->gapHiddenDot = lastGap_.costHiddenDot;
+    held_->gapWord = lastGap_.costWord;
+    lastGap_ = Segment{};
+    lastGap_.costChar = 1e9;
+}
+
+// The held word is final.
+void Channel::Settle() {
+    if (!held_)
+        return;
     ChannelWord w;
-    w.reading = ReadWord(word_, context_);
-    w.start = wordStart_;
-    w.end = word_.marks.back().time;
+    w.reading = std::move(held_->reading);
+    w.start = held_->start;
+    w.end = held_->observed.marks.back().time;
     context_.Advance(w.reading.Text());
     words_.push_back(std::move(w));
-    word_ = ObservedWord{};
+    held_.reset();
 }
 
 std::vector<ChannelWord> Channel::TakeWords() {

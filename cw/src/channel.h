@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestivo::cw {
@@ -47,6 +48,8 @@ private:
     void Frame(std::complex<float> z);
     void ReadSegments();
     void EndWord();
+    void Settle();
+    void TakeGap();
     double FrameTime(std::int64_t frame) const;
 
     double rate_;
@@ -60,6 +63,16 @@ private:
     LineContext context_;
     ObservedWord word_;
     double wordStart_ = 0;
+    // The last word read, held until the next tells whether the word gap
+    // between them was a character gap (a word cut in two).
+    struct Held {
+        ObservedWord observed;
+        WordReading reading;
+        double start = 0;
+        double gapElement = 0, gapChar = 0, gapHiddenDot = 1e9, gapWord = 0; // the gap after it
+    };
+    std::optional<Held> held_;
+    Segment lastGap_{};
     std::vector<ChannelWord> words_;
     double decidedUntil_ = 0;
     double lastMark_ = -1;

@@ -26,10 +26,13 @@ constexpr std::array<BeaconWord, 13> kWords{{
 }};
 
 // Bonuses in nats: a field of the length the line expects is likeliest, a
-// call sign or a tag is always welcome, a field of another length rarely.
+// call sign or a tag is always welcome, a separator most after a call sign
+// or a line's last field, a field of another length rarely.
 constexpr double kExpectedField = 6;
-constexpr double kCallSignOrTag = 5;
+constexpr double kCallSign = 8; // six characters: no noise comes this close
+constexpr double kTag = 5;
 constexpr double kTagInsideLine = 3;
+constexpr double kExpectedSeparator = 6;
 constexpr double kSeparator = 3;
 constexpr double kOtherField = 1.5;
 
@@ -66,6 +69,7 @@ bool IsBeaconWord(std::string_view word) {
 
 void LineContext::Advance(std::string_view word) {
     const BeaconWord* w = Find(word);
+    afterCallSign_ = w != nullptr && w->kind == WordKind::CallSign;
     if (w != nullptr && w->kind == WordKind::Tag) {
         const Tag tags[] = {Tag::M2, Tag::S1, Tag::M4, Tag::S2, Tag::M6};
         for (const Tag tag : tags) {
@@ -95,15 +99,15 @@ double PriorBonus(std::string_view word, const LineContext& context) {
         return 0;
     switch (w->kind) {
     case WordKind::CallSign:
-        return kCallSignOrTag;
+        return kCallSign;
     case WordKind::Tag:
-        return context.ExpectedField() != 0 ? kTagInsideLine : kCallSignOrTag;
+        return context.ExpectedField() != 0 ? kTagInsideLine : kTag;
     case WordKind::Field:
         return w->fieldLength == context.ExpectedField() ? kExpectedField : kOtherField;
     case WordKind::Separator:
         break;
     }
-    return kSeparator;
+    return context.SeparatorExpected() ? kExpectedSeparator : kSeparator;
 }
 
 } // namespace kestivo::cw

@@ -48,7 +48,7 @@ constexpr std::array<KindModel, kKinds> kModel{{
 constexpr double kWordGapFrom = 4.5;
 // Every segment costs this much more: a weak mark is rather kept for the
 // character search to judge, which knows what the beacon sends.
-const double kReadPenalty = std::getenv("KP") ? std::atof(std::getenv("KP")) : 0.5;
+const double kReadPenalty = std::getenv("KP") ? std::atof(std::getenv("KP")) : 0.0;
 
 // `smear`: frames that the coherent sum adds to each mark and takes from each gap.
 double LogDensity(SegmentKind kind, double length, double unit, int smear) {
@@ -166,7 +166,8 @@ void TimingDecoder::Likelihoods(const std::vector<float>& signal, std::vector<fl
     for (std::size_t i = 0; i < frames_.size(); ++i) {
         const double snr = signal[i] / noise_;
         const double a = 2 * std::sqrt(std::max(0.0, snr * frames_[i] / noise_));
-        const double l = std::min(kIndependence, 1.0 / sumLength_) * (LogBesselI0(a) - snr);
+        static const double kScale = std::getenv("KK") ? std::atof(std::getenv("KK")) : 1.0;
+        const double l = kScale * std::min(kIndependence, 1.0 / sumLength_) * (LogBesselI0(a) - snr);
         llr[i] = static_cast<float>(std::clamp(l, -20.0, 20.0));
     }
 }
@@ -319,7 +320,70 @@ double TimingDecoder::Search(double unit, double penalty, const std::vector<floa
     if (n > 0) // the start's gap runs into the window
         out.push_back(Segment{SegmentKind::WordGap, 0, n});
     std::reverse(out.begin(), out.end());
+    Alternatives(unit, penalty, prefix, out);
     return score;
+}
+
+// What the readings that noise most often causes would cost instead of the
+// decided one, for the character search: a dot lost in a gap (element gap,
+// dot, element gap read as one character gap), a dash cut by a dip (dot, gap,
+// dot), and two dots joined through a filled gap (one dash). Each is the
+// decided segments' score less the best score of the other reading, at least 0.
+void TimingDecoder::Alternatives(double unit, double penalty, const std::vector<double>& prefix,
+                                 std::vector<Segment>& segs) const {
+    const int smear = EdgeShift();
+    auto sum = [&](int a, int b) { return prefix[static_cast<std::size_t>(b)] - prefix[static_cast<std::size_t>(a)]; };
+    auto score = [&](SegmentKind k, int a, int b) {
+        const double sign = IsMark(k) ? 1 : -1;
+        return LogDensity(k, b - a, unit, smear) + kModel[static_cast<std::size_t>(Index(k))].logPrior - penalty +
+               sign * sum(a, b);
+    };
+    auto decided = [&](const Segment& g) {
+        if (g.kind == SegmentKind::WordGap)
+            return score(SegmentKind::CharGap, g.start, g.start + g.length); // as if a character gap
+        return score(g.kind, g.start, g.start + g.length);
+    };
+    const Range dot = DurationRange(SegmentKind::Dot, unit, smear);
+    const Range gap = DurationRange(SegmentKind::ElementGap, unit, smear);
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+        Segment& g = segs[i];
+        const int a = g.start, b = g.start + g.length;
+        if (g.kind == SegmentKind::CharGap || (g.kind == SegmentKind::WordGap && g.length <= 6.6 * unit)) {
+            // A lost dot: gap x, dot y, gap rest.
+            double best = kNegative;
+            for (int x = gap.from; x <= gap.to && x < g.length; ++x)
+                for (int y = dot.from; y <= dot.to && x + y + gap.from <= g.length; ++y) {
+                    const int rest = g.length - x - y;
+                    if (rest > gap.to)
+                        continue;
+                    best = std::max(best, score(SegmentKind::ElementGap, a, a + x) +
+                                              score(SegmentKind::Dot, a + x, a + x + y) +
+                                              score(SegmentKind::ElementGap, a + x + y, b));
+                }
+            g.costHiddenDot = best > kNegative / 2 ? std::max(0.0, decided(g) - best) : 1e9;
+        } else if (g.kind == SegmentKind::Dash) {
+            // A cut dash: dot x, gap y, dot rest.
+            double best = kNegative;
+            for (int x = dot.from; x <= dot.to && x < g.length; ++x)
+                for (int y = gap.from; y <= gap.to && x + y + dot.from <= g.length; ++y) {
+                    const int rest = g.length - x - y;
+                    if (rest > dot.to)
+                        continue;
+                    best = std::max(best, score(SegmentKind::Dot, a, a + x) +
+                                              score(SegmentKind::ElementGap, a + x, a + x + y) +
+                                              score(SegmentKind::Dot, a + x + y, b));
+                }
+            g.costSplit = best > kNegative / 2 ? std::max(0.0, decided(g) - best) : 1e9;
+        } else if (g.kind == SegmentKind::ElementGap && i > 0 && i + 1 < segs.size() &&
+                   segs[i - 1].kind == SegmentKind::Dot && segs[i + 1].kind == SegmentKind::Dot) {
+            // Two dots that were one dash.
+            const Segment& p = segs[i - 1];
+            const Segment& q = segs[i + 1];
+            const double apart = decided(p) + decided(g) + decided(q);
+            const double joined = score(SegmentKind::Dash, p.start, q.start + q.length);
+            g.costMerge = std::max(0.0, apart - joined);
+        }
+    }
 }
 
 void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal, bool replace) {

@@ -20,28 +20,49 @@ bool IsHexSymbol(std::string_view s) {
     return s.size() == 1 && ((s[0] >= '0' && s[0] <= '9') || (s[0] >= 'A' && s[0] <= 'F'));
 }
 
-// Weighted edit distance between observed marks [first, first + count) and a
-// symbol's marks.
+// Weighted edit distance between observed marks [first, first + count), with
+// the element gaps between them, and a symbol's marks. Besides reading a mark
+// as either element, dropping it as noise or adding a mark lost without a
+// trace, the readings of Segment's alternatives: a dot lost inside a gap, a
+// mark that was two dots, two marks that were one dash.
 double EditCost(const ObservedWord& word, int first, int count, std::string_view marks) {
-    std::array<std::array<double, kLongestSymbol + 1>, kMaxGroup + 1> d{};
+    std::array<std::array<double, kLongestSymbol + 1>, kMaxGroup + 1> d;
+    for (auto& row : d)
+        row.fill(kInfinite);
     const int m = static_cast<int>(marks.size());
+    // The gap after observed mark i of the group read as an element gap (none after the last).
+    auto gap = [&](int i) {
+        return i + 1 < count ? word.gapElement[static_cast<std::size_t>(first + i)] : 0.0;
+    };
+    auto relax = [&](int i, int j, double c) {
+        auto& cell = d[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+        cell = std::min(cell, c);
+    };
+    d[0][0] = 0;
     for (int i = 0; i <= count; ++i) {
         for (int j = 0; j <= m; ++j) {
-            if (i == 0 && j == 0) {
-                d[0][0] = 0;
+            const double here = d[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            if (here == kInfinite)
                 continue;
+            if (j < m)
+                relax(i, j + 1, here + kInsert);
+            if (i == count)
+                continue;
+            const ObservedMark& o = word.marks[static_cast<std::size_t>(first + i)];
+            relax(i + 1, j, here + o.costDelete + gap(i));
+            if (j == m)
+                continue;
+            const bool dot = marks[static_cast<std::size_t>(j)] == '.';
+            const double read = dot ? o.costDot : o.costDash;
+            relax(i + 1, j + 1, here + read + gap(i));
+            if (j + 1 < m && marks[static_cast<std::size_t>(j + 1)] == '.') {
+                if (i + 1 < count) // a dot lost in the gap after this mark
+                    relax(i + 1, j + 2, here + read + word.gapHiddenDot[static_cast<std::size_t>(first + i)]);
+                if (dot) // this mark was two dots
+                    relax(i + 1, j + 2, here + o.costSplit + gap(i));
             }
-            double best = kInfinite;
-            if (i > 0) {
-                const ObservedMark& o = word.marks[static_cast<std::size_t>(first + i - 1)];
-                best = std::min(best, d[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j)] + o.costDelete);
-                if (j > 0)
-                    best = std::min(best, d[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)] +
-                                              (marks[static_cast<std::size_t>(j - 1)] == '.' ? o.costDot : o.costDash));
-            }
-            if (j > 0)
-                best = std::min(best, d[static_cast<std::size_t>(i)][static_cast<std::size_t>(j - 1)] + kInsert);
-            d[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = best;
+            if (!dot && i + 1 < count) // this mark, its gap and the next were one dash
+                relax(i + 2, j + 1, here + word.gapMerge[static_cast<std::size_t>(first + i)] + gap(i + 1));
         }
     }
     return d[static_cast<std::size_t>(count)][static_cast<std::size_t>(m)];
@@ -90,10 +111,7 @@ double Partition(const ObservedWord& word, const Table& table, const std::vector
     best[at(0, 0)] = 0;
     const auto all = MorseTable();
     for (int i = 1; i <= n; ++i) {
-        double internal = 0; // element gaps inside the group [j, i)
         for (int j = i - 1; j >= 0 && i - j <= kMaxGroup; --j) {
-            if (j < i - 1)
-                internal += word.gapElement[static_cast<std::size_t>(j)];
             const double boundary = j > 0 ? word.gapChar[static_cast<std::size_t>(j - 1)] : 0;
             const auto& row = table.cost[static_cast<std::size_t>(j)][static_cast<std::size_t>(i - j - 1)];
             for (int l = free ? 0 : 1; l < columns; ++l) {
@@ -111,7 +129,7 @@ double Partition(const ObservedWord& word, const Table& table, const std::vector
                         if (row[static_cast<std::size_t>(s)] < groupBest)
                             groupBest = row[static_cast<std::size_t>(s)], groupSymbol = s;
                 }
-                const double c = before + boundary + internal + groupBest;
+                const double c = before + boundary + groupBest;
                 if (c < best[at(i, l)]) {
                     best[at(i, l)] = c;
                     fromMark[at(i, l)] = j;
@@ -191,6 +209,7 @@ WordReading ReadWord(const ObservedWord& word, const LineContext& context) {
     std::vector<int> symbols, lastMark;
     const double freeCost = Partition(word, table, {}, symbols, lastMark);
     WordReading best = Reading(word, symbols, lastMark, 0);
+    best.margin = freeCost;
     double bestMargin = 0; // cost over the free reading less the bonus
     for (const BeaconWord& w : BeaconWords()) {
         const std::vector<Slot> slots = SlotsOf(w);
@@ -206,6 +225,7 @@ WordReading ReadWord(const ObservedWord& word, const LineContext& context) {
             bestMargin = margin;
             best = std::move(r);
             best.beacon = &w;
+            best.margin = freeCost + margin;
         }
     }
     return best;

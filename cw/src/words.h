@@ -15,19 +15,23 @@ namespace kestivo::cw {
 struct ObservedMark {
     double costDot = 0, costDash = 0; // nats, 0 for the likelier
     double costDelete = 0;            // reading the mark as noise
+    double costSplit = 1e9;           // reading it as dot, element gap, dot
     double time = 0;                  // its end, seconds
 };
 
 struct ObservedWord {
     std::vector<ObservedMark> marks;
-    // Between mark i and i + 1: cost of an element gap and of a character gap.
-    std::vector<double> gapElement, gapChar;
+    // Between mark i and i + 1: cost of an element gap and of a character
+    // gap, of a dot lost in it (element gap, dot, element gap) and of the
+    // two marks and the gap being one dash.
+    std::vector<double> gapElement, gapChar, gapHiddenDot, gapMerge;
 };
 
 struct WordReading {
     std::vector<std::string> symbols; // "A", "<SK>", ...
     std::vector<double> times;        // each symbol's end, seconds
     double cost = 0;                  // above the best free reading
+    double margin = 0;                // its whole cost less its bonus (nats)
     const BeaconWord* beacon = nullptr; // the beacon word read, if any
     std::string Text() const;
 };

@@ -27,6 +27,8 @@ ObservedWord Observe(const std::string& pattern, double doubt) {
         if (!w.marks.empty()) {
             w.gapElement.push_back(charGap ? kSure : 0);
             w.gapChar.push_back(charGap ? 0 : kSure);
+            w.gapHiddenDot.push_back(1e9);
+            w.gapMerge.push_back(1e9);
         }
         charGap = false;
         ObservedMark m;

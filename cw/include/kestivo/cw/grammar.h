@@ -33,8 +33,11 @@ public:
     void Advance(std::string_view word);
     // The length of the field expected next, 0 when no field is.
     int ExpectedField() const;
+    // A separator is likely next: after a call sign or a line's last field.
+    bool SeparatorExpected() const { return afterCallSign_ || (fields_ > 0 && next_ == fields_); }
 
 private:
+    bool afterCallSign_ = false;
     int fieldLengths_[4] = {};
     int fields_ = 0; // fields of the tag
     int next_ = 0;   // fields already received
