@@ -156,6 +156,8 @@ void Channel::ReadSegments() {
             word_.gapChar.push_back(s.costChar);
             word_.gapHiddenDot.push_back(s.costHiddenDot);
             word_.gapMerge.push_back(s.costMerge);
+            word_.gapDotBefore.push_back(s.costDotBefore);
+            word_.gapDotAfter.push_back(s.costDotAfter);
         }
         decidedUntil_ = end;
     }
@@ -164,7 +166,8 @@ void Channel::ReadSegments() {
 void Channel::EndWord() {
     if (word_.marks.empty())
         return;
-    for (auto* gaps : {&word_.gapElement, &word_.gapChar, &word_.gapHiddenDot, &word_.gapMerge})
+    for (auto* gaps : {&word_.gapElement, &word_.gapChar, &word_.gapHiddenDot, &word_.gapMerge,
+                       &word_.gapDotBefore, &word_.gapDotAfter})
         gaps->resize(word_.marks.size() - 1, 1e9);
     Held next;
     next.observed = std::move(word_);
@@ -189,10 +192,14 @@ void Channel::EndWord() {
             joined.gapChar.push_back(held_->gapChar);
             joined.gapHiddenDot.push_back(held_->gapHiddenDot);
             joined.gapMerge.push_back(1e9);
+            joined.gapDotBefore.push_back(held_->gapDotBefore);
+            joined.gapDotAfter.push_back(held_->gapDotAfter);
             joined.gapElement.insert(joined.gapElement.end(), b.gapElement.begin(), b.gapElement.end());
             joined.gapChar.insert(joined.gapChar.end(), b.gapChar.begin(), b.gapChar.end());
             joined.gapHiddenDot.insert(joined.gapHiddenDot.end(), b.gapHiddenDot.begin(), b.gapHiddenDot.end());
             joined.gapMerge.insert(joined.gapMerge.end(), b.gapMerge.begin(), b.gapMerge.end());
+            joined.gapDotBefore.insert(joined.gapDotBefore.end(), b.gapDotBefore.begin(), b.gapDotBefore.end());
+            joined.gapDotAfter.insert(joined.gapDotAfter.end(), b.gapDotAfter.begin(), b.gapDotAfter.end());
             WordReading one = ReadWord(joined, context_);
             if (one.beacon != nullptr && one.margin < apart) {
                 held_->observed = std::move(joined);
@@ -215,6 +222,8 @@ void Channel::TakeGap() {
     held_->gapChar = lastGap_.costChar;
     held_->gapHiddenDot = lastGap_.costHiddenDot;
     held_->gapWord = lastGap_.costWord;
+    held_->gapDotBefore = lastGap_.costDotBefore;
+    held_->gapDotAfter = lastGap_.costDotAfter;
     lastGap_ = Segment{};
     lastGap_.costChar = 1e9;
 }

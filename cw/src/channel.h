@@ -69,7 +69,8 @@ private:
         ObservedWord observed;
         WordReading reading;
         double start = 0;
-        double gapElement = 0, gapChar = 0, gapHiddenDot = 1e9, gapWord = 0; // the gap after it
+        // The gap after it.
+        double gapElement = 0, gapChar = 0, gapHiddenDot = 1e9, gapWord = 0, gapDotBefore = 1e9, gapDotAfter = 1e9;
     };
     std::optional<Held> held_;
     Segment lastGap_{};

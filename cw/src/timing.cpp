@@ -25,6 +25,12 @@ constexpr double kIndependence = 0.5;
 // taken: the noise bandwidth shrinks to 250 Hz / length (about 50 Hz at
 // 20 WPM) while a dot still spans several sums.
 constexpr int kMaxSum = 12;
+const double kOctaveCost = std::getenv("KO") ? std::atof(std::getenv("KO")) : 1.5;
+// The tone's level is estimated from the marks within this many seconds of
+// each frame: fading (QSB) changes it by a few dB a second.
+const double kLevelSeconds = std::getenv("KLS") ? std::atof(std::getenv("KLS")) : 0.6;
+const double kFilterFrames = std::getenv("KF") ? std::atof(std::getenv("KF")) : 1.0;
+const double kSumPerDot = std::getenv("KL") ? std::atof(std::getenv("KL")) : 3.0;
 // Dot lengths the first search tries, 8 to 40 WPM (a dot is 1.2 s / WPM).
 
 constexpr int kKinds = 5;
@@ -108,7 +114,7 @@ Range DurationRange(SegmentKind kind, double unit, int smear) {
 } // namespace
 
 TimingDecoder::TimingDecoder(double frameRate) : frameRate_(frameRate), unit_(frameRate * 1.2 / 20) {
-    sumLength_ = std::clamp(static_cast<int>(std::lround(unit_ / 3)), 1, kMaxSum);
+    sumLength_ = std::clamp(static_cast<int>(std::lround(unit_ / kSumPerDot)), 1, kMaxSum);
 }
 
 void TimingDecoder::FixUnit(double frames) {
@@ -161,14 +167,23 @@ void TimingDecoder::InitialLevels() {
     signal_ = std::max(noise_ * 0.5, high - noise_);
 }
 
+// Tone on against tone off for each frame. The tone's power under "on" may
+// stand below the estimate by up to 12 dB or above it by 3 dB (fading faster
+// than the estimate follows, a mark's ramp), each octave away costing a
+// little: a fading mark is still a mark, however far above the noise.
 void TimingDecoder::Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const {
     llr.resize(frames_.size());
+    const double scale = std::min(kIndependence, 1.0 / (sumLength_ + kFilterFrames));
     for (std::size_t i = 0; i < frames_.size(); ++i) {
-        const double snr = signal[i] / noise_;
-        const double a = 2 * std::sqrt(std::max(0.0, snr * frames_[i] / noise_));
-        static const double kScale = std::getenv("KK") ? std::atof(std::getenv("KK")) : 1.0;
-        const double l = kScale * std::min(kIndependence, 1.0 / sumLength_) * (LogBesselI0(a) - snr);
-        llr[i] = static_cast<float>(std::clamp(l, -20.0, 20.0));
+        double best = -1e300;
+        for (int octave = -4; octave <= 1; ++octave) {
+            const double snr = std::ldexp(signal[i] / noise_, octave);
+            if (snr < 0.05 && octave != 0)
+                continue;
+            const double a = 2 * std::sqrt(std::max(0.0, snr * frames_[i] / noise_));
+            best = std::max(best, LogBesselI0(a) - snr - kOctaveCost * std::abs(octave));
+        }
+        llr[i] = static_cast<float>(std::clamp(scale * best, -20.0, 20.0));
     }
 }
 
@@ -361,6 +376,24 @@ void TimingDecoder::Alternatives(double unit, double penalty, const std::vector<
                                               score(SegmentKind::ElementGap, a + x + y, b));
                 }
             g.costHiddenDot = best > kNegative / 2 ? std::max(0.0, decided(g) - best) : 1e9;
+            // A dot lost next to a character gap: gap, dot, character gap and
+            // character gap, dot, gap.
+            const Range wide = DurationRange(SegmentKind::CharGap, unit, smear);
+            double before = kNegative, after = kNegative;
+            for (int x = gap.from; x <= gap.to && x < g.length; ++x)
+                for (int y = dot.from; y <= dot.to && x + y + wide.from <= g.length; ++y) {
+                    const int rest = g.length - x - y;
+                    if (rest > wide.to)
+                        continue;
+                    before = std::max(before, score(SegmentKind::ElementGap, a, a + x) +
+                                                  score(SegmentKind::Dot, a + x, a + x + y) +
+                                                  score(SegmentKind::CharGap, a + x + y, b));
+                    after = std::max(after, score(SegmentKind::CharGap, a, b - x - y) +
+                                                score(SegmentKind::Dot, b - x - y, b - x) +
+                                                score(SegmentKind::ElementGap, b - x, b));
+                }
+            g.costDotBefore = before > kNegative / 2 ? std::max(0.0, decided(g) - before) : 1e9;
+            g.costDotAfter = after > kNegative / 2 ? std::max(0.0, decided(g) - after) : 1e9;
         } else if (g.kind == SegmentKind::Dash) {
             // A cut dash: dot x, gap y, dot rest.
             double best = kNegative;
@@ -389,8 +422,7 @@ void TimingDecoder::Alternatives(double unit, double penalty, const std::vector<
 void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal, bool replace) {
     const std::size_t n = frames_.size();
     std::vector<float> onPower(n, 0), onCount(n, 0);
-    double offSum = 0;
-    double offCount = 0;
+    std::vector<float> offPowers;
     for (const Segment& s : segs) {
         // The edges of a segment blur through the filter: only its middle counts.
         const int edge = s.length > 4 ? 1 : 0;
@@ -402,16 +434,21 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
                 onPower[f] = frames_[f];
                 onCount[f] = 1;
             } else {
-                offSum += frames_[f];
-                offCount += 1;
+                offPowers.push_back(frames_[f]);
             }
         }
     }
     const double keep = replace ? 0 : 0.7;
-    if (offCount > 10)
-        noise_ = keep * noise_ + (1 - keep) * offSum / offCount;
-    // The tone's level near each frame (within about 1.5 s): fading moves it.
-    const int half = static_cast<int>(1.5 * frameRate_);
+    if (offPowers.size() > 10) {
+        // The median of the gaps' powers: the ends of marks that blur into
+        // the gaps do not lift it as they would lift the mean. The power of
+        // noise alone is exponential, its median ln 2 times its mean.
+        auto middle = offPowers.begin() + static_cast<std::ptrdiff_t>(offPowers.size() / 2);
+        std::nth_element(offPowers.begin(), middle, offPowers.end());
+        noise_ = keep * noise_ + (1 - keep) * std::max(1e-30, *middle / std::log(2.0));
+    }
+    // The tone's level near each frame: fading moves it.
+    const int half = static_cast<int>(kLevelSeconds * frameRate_);
     signal.assign(n, static_cast<float>(signal_));
     double sum = 0, count = 0;
     int lo = 0, hi = 0; // the sums cover [lo, hi)
@@ -547,7 +584,10 @@ void TimingDecoder::Decide(bool final) {
             EstimateLevels(segs, signal, true);
         }
     }
-    signal.assign(frames_.size(), static_cast<float>(signal_));
+    // The tone's level where the last window left it: the frames still open
+    // keep theirs, new ones start from the last.
+    signal.assign(levels_.begin(), levels_.end());
+    signal.resize(frames_.size(), levels_.empty() ? static_cast<float>(signal_) : levels_.back());
     Likelihoods(signal, llr);
     if (!unitFixed_) {
         // A change of speed beyond what learning follows: take the window's.
@@ -557,9 +597,12 @@ void TimingDecoder::Decide(bool final) {
             unit_ = fitted;
     }
     Search(unit_, kReadPenalty, llr, segs);
-    EstimateLevels(segs, signal, false);
-    Likelihoods(signal, llr);
-    Search(unit_, kReadPenalty, llr, segs);
+    for (int round = 0; round < 2; ++round) {
+        EstimateLevels(segs, signal, false);
+        Likelihoods(signal, llr);
+        Search(unit_, kReadPenalty, llr, segs);
+    }
+    levels_.assign(signal.begin(), signal.end());
     if (std::getenv("KESTIVO_CW_LLR") != nullptr && first_ == 0) {
         for (int i = 600; i < 800 && i < static_cast<int>(llr.size()); ++i)
             std::fprintf(stderr, "%d p %.3g s %.3g n %.3g llr %.2f\n", i, frames_[i], signal[i], noise_, llr[i]);
@@ -594,7 +637,7 @@ void TimingDecoder::Decide(bool final) {
     }
     std::vector<Segment> committed(segs.begin(), segs.begin() + static_cast<std::ptrdiff_t>(take));
     LearnUnit(committed, EdgeShift());
-    sumLength_ = std::clamp(static_cast<int>(std::lround(unit_ / 3)), 1, kMaxSum);
+    sumLength_ = std::clamp(static_cast<int>(std::lround(unit_ / kSumPerDot)), 1, kMaxSum);
     for (Segment& s : committed) {
         s.start += first_;
         decided_.push_back(s);
@@ -602,6 +645,7 @@ void TimingDecoder::Decide(bool final) {
     if (final)
         cut = size;
     frames_.erase(frames_.begin(), frames_.begin() + cut);
+    levels_.erase(levels_.begin(), levels_.begin() + std::min<std::ptrdiff_t>(cut, static_cast<std::ptrdiff_t>(levels_.size())));
     first_ += cut;
 }
 

@@ -30,6 +30,8 @@ struct Segment {
     double evidence = 0; // marks: summed log-likelihood ratio (how sure the mark is there)
     // Readings that noise often causes instead (1e9 where they cannot be):
     double costHiddenDot = 1e9; // character gaps: a dot lost inside (gap, dot, gap)
+    double costDotBefore = 1e9; // ... (gap, dot, character gap)
+    double costDotAfter = 1e9;  // ... (character gap, dot, gap)
     double costSplit = 1e9;     // dashes: a dot, a gap, a dot
     double costMerge = 1e9;     // element gaps between two dots: the three were one dash
 };
@@ -77,6 +79,7 @@ private:
 
     double frameRate_;
     std::deque<float> frames_; // power of the undecided frames
+    std::deque<float> levels_; // the tone's level estimated at each of them
     std::int64_t first_ = 0;   // frame number of frames_.front()
     double unit_;
     bool unitFixed_ = false;

@@ -25,6 +25,9 @@ struct ObservedWord {
     // gap, of a dot lost in it (element gap, dot, element gap) and of the
     // two marks and the gap being one dash.
     std::vector<double> gapElement, gapChar, gapHiddenDot, gapMerge;
+    // A character gap with a dot lost at its start (the dot ends the
+    // character before) or at its end (the dot begins the next one).
+    std::vector<double> gapDotBefore, gapDotAfter;
 };
 
 struct WordReading {

@@ -29,6 +29,8 @@ ObservedWord Observe(const std::string& pattern, double doubt) {
             w.gapChar.push_back(charGap ? 0 : kSure);
             w.gapHiddenDot.push_back(1e9);
             w.gapMerge.push_back(1e9);
+            w.gapDotBefore.push_back(1e9);
+            w.gapDotAfter.push_back(1e9);
         }
         charGap = false;
         ObservedMark m;
