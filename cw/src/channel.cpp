@@ -5,8 +5,6 @@
 #include <liquid/liquid.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -131,10 +129,6 @@ double Channel::FrameTime(std::int64_t frame) const {
 void Channel::ReadSegments() {
     for (const Segment& s : timing_.TakeSegments()) {
         const double end = FrameTime(s.start + s.length);
-        if (std::getenv("KESTIVO_CW_SEGS") != nullptr)
-            std::fprintf(stderr, "seg %d %lld %d ev %.1f  %.1f %.1f | %.1f %.1f %.1f\n", static_cast<int>(s.kind),
-                         static_cast<long long>(s.start), s.length, s.evidence, s.costDot, s.costDash, s.costElement,
-                         s.costChar, s.costWord);
         if (IsMark(s.kind)) {
             if (word_.marks.empty())
                 wordStart_ = FrameTime(s.start);

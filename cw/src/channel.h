@@ -81,7 +81,5 @@ private:
 
 // Rate of the frames the timing search reads.
 inline constexpr double kFrameRate = 250;
-// Noise bandwidth of a channel's filters (Hz), for the SNR in a 2,500 Hz band.
-inline constexpr double kNoiseBandwidth = 120;
 
 } // namespace kestivo::cw

@@ -7,8 +7,6 @@
 #include <liquid/liquid.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -207,10 +205,6 @@ struct Decoder::Impl {
     void Collect() {
         for (Candidate& c : candidates) {
             for (ChannelWord& w : c.channel->TakeWords()) {
-                if (std::getenv("KESTIVO_CW_DEBUG") != nullptr)
-                    std::fprintf(stderr, "[%.0f Hz %.1f wpm snr %.2f] %.2f %s%s score %.1f\n", c.channel->ToneHz(),
-                                 kFrameRate * 1.2 / c.channel->Timing().Unit(), c.channel->Timing().SignalToNoise(),
-                                 w.end, w.reading.Text().c_str(), w.reading.beacon ? "*" : "", c.score);
                 c.score = c.score * std::exp(-(w.end - c.scoreTime) / kScoreSeconds) + WordScore(w.reading);
                 c.scoreTime = w.end;
                 c.pending.push_back(std::move(w));
@@ -324,7 +318,7 @@ Status Decoder::status() const {
     s.toneHz = ch.ToneHz();
     s.wpm = kFrameRate * 1.2 / ch.Timing().Unit();
     const double snr = ch.Timing().SignalToNoise();
-    s.snrDb = snr > 0 ? 10 * std::log10(snr * kNoiseBandwidth / 2500) : -99;
+    s.snrDb = snr > 0 ? 10 * std::log10(snr * ch.Timing().NoiseBandwidth() / 2500) : -99;
     const double now = static_cast<double>(impl_->samples) / kWorkRate;
     s.signal = (impl_->selected >= 0 || s.toneLocked) && ch.LastMarkTime() > now - 8;
     return s;

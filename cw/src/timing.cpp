@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <numeric>
 
@@ -21,17 +19,21 @@ constexpr double kLookaheadSeconds = 2.5;
 // log-likelihood ratios are scaled down by about the filter's share of the
 // sample rate.
 constexpr double kIndependence = 0.5;
-// The tone is summed coherently over a third of a dot before its power is
-// taken: the noise bandwidth shrinks to 250 Hz / length (about 50 Hz at
-// 20 WPM) while a dot still spans several sums.
+// The tone is summed coherently over a third of a dot (kSumPerDot) before its
+// power is taken: the noise bandwidth shrinks to 250 Hz / length (about 50 Hz
+// at 20 WPM) while a dot still spans several sums.
 constexpr int kMaxSum = 12;
-const double kOctaveCost = std::getenv("KO") ? std::atof(std::getenv("KO")) : 1.5;
+constexpr double kSumPerDot = 3.0;
+// A mark's power may stand octaves below or above the estimated level; each
+// octave away costs this much (nats).
+constexpr double kOctaveCost = 1.5;
 // The tone's level is estimated from the marks within this many seconds of
 // each frame: fading (QSB) changes it by a few dB a second.
-const double kLevelSeconds = std::getenv("KLS") ? std::atof(std::getenv("KLS")) : 0.6;
-const double kFilterFrames = std::getenv("KF") ? std::atof(std::getenv("KF")) : 1.0;
-const double kSumPerDot = std::getenv("KL") ? std::atof(std::getenv("KL")) : 3.0;
-// Dot lengths the first search tries, 8 to 40 WPM (a dot is 1.2 s / WPM).
+constexpr double kLevelSeconds = 0.6;
+// Neighbouring frames share the coherent sum's samples and the channel
+// filter's memory (about one frame more): the log-likelihood ratios are
+// weighed by one over the frames that one independent sample spans.
+constexpr double kFilterFrames = 1.0;
 
 constexpr int kKinds = 5;
 constexpr int Index(SegmentKind k) { return static_cast<int>(k); }
@@ -54,7 +56,7 @@ constexpr std::array<KindModel, kKinds> kModel{{
 constexpr double kWordGapFrom = 4.5;
 // Every segment costs this much more: a weak mark is rather kept for the
 // character search to judge, which knows what the beacon sends.
-const double kReadPenalty = std::getenv("KP") ? std::atof(std::getenv("KP")) : 0.0;
+constexpr double kReadPenalty = 0.0;
 
 // `smear`: frames that the coherent sum adds to each mark and takes from each gap.
 double LogDensity(SegmentKind kind, double length, double unit, int smear) {
@@ -526,31 +528,6 @@ double TimingDecoder::FitUnit(const std::vector<double>& lengths, double fallbac
     return best;
 }
 
-// Mark and gap lengths of a rough reading: the power against the midpoint of
-// the two levels. For the first speed estimate only.
-std::vector<double> TimingDecoder::ThresholdRuns() const {
-    const double threshold = noise_ + 0.5 * signal_;
-    const int smear = EdgeShift();
-    std::vector<double> lengths;
-    int run = 0;
-    bool on = false;
-    for (const float p : frames_) {
-        const bool now = p > threshold;
-        if (now == on) {
-            ++run;
-            continue;
-        }
-        if (run >= 2) {
-            const double d = on ? run - smear : run + smear;
-            if (d >= 2)
-                lengths.push_back(d);
-        }
-        on = now;
-        run = 1;
-    }
-    return lengths;
-}
-
 std::vector<double> TimingDecoder::Runs(const std::vector<Segment>& segs, int smear) {
     std::vector<double> lengths;
     for (const Segment& s : segs) {
@@ -603,10 +580,6 @@ void TimingDecoder::Decide(bool final) {
         Search(unit_, kReadPenalty, llr, segs);
     }
     levels_.assign(signal.begin(), signal.end());
-    if (std::getenv("KESTIVO_CW_LLR") != nullptr && first_ == 0) {
-        for (int i = 600; i < 800 && i < static_cast<int>(llr.size()); ++i)
-            std::fprintf(stderr, "%d p %.3g s %.3g n %.3g llr %.2f\n", i, frames_[i], signal[i], noise_, llr[i]);
-    }
 
     // Decide the segments up to the end of the last mark before the open part.
     const int size = static_cast<int>(frames_.size());
@@ -624,11 +597,6 @@ void TimingDecoder::Decide(bool final) {
     }
     if (take == 0 && !final) {
         // No mark for a whole window: a long gap, decided as far as it is open.
-        if (std::getenv("KESTIVO_CW_DEBUG") != nullptr) {
-            std::fprintf(stderr, "forced gap: size %d segs %zu\n", size, segs.size());
-            for (const Segment& s : segs)
-                std::fprintf(stderr, "  %d %lld %d\n", static_cast<int>(s.kind), static_cast<long long>(s.start), s.length);
-        }
         cut = size - open;
         decided_.push_back(Segment{SegmentKind::WordGap, first_, cut});
         inLongGap_ = true;

@@ -5,6 +5,7 @@
 // the ratios over a segment is the matched filter at that segment's length.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <complex>
 #include <cstdint>
@@ -56,6 +57,9 @@ public:
     // Key-down tone power over noise power in the channel, both estimated.
     double SignalToNoise() const { return noise_ > 0 ? signal_ / noise_ : 0; }
     double NoisePower() const { return noise_; }
+    // Noise bandwidth (Hz) of the power the levels are measured on: the
+    // coherent sum's, within the channel filter's 120 Hz.
+    double NoiseBandwidth() const { return std::min(120.0, frameRate_ / sumLength_); }
     // Frames fed so far.
     std::int64_t FramesSeen() const { return first_ + static_cast<std::int64_t>(frames_.size()); }
 
@@ -73,7 +77,6 @@ private:
     // edges are read near half amplitude: the sum leaves lengths as they are.
     int EdgeShift() const { return 0; }
     double FitUnit(const std::vector<double>& lengths, double fallback) const;
-    std::vector<double> ThresholdRuns() const;
     static std::vector<double> Runs(const std::vector<Segment>& segs, int smear);
     void LearnUnit(const std::vector<Segment>& committed, int smear);
 
