@@ -130,8 +130,10 @@ void TimingDecoder::AutoUnit() {
 
 void TimingDecoder::AddFrame(std::complex<float> z) {
     recent_[static_cast<std::size_t>(recentAt_++ % kMaxSum)] = z;
+    // The first frames sum what there is (the samples before the first are 0).
     std::complex<float> sum = 0;
-    for (int i = 1; i <= sumLength_; ++i)
+    const auto count = static_cast<int>(std::min<std::int64_t>(sumLength_, recentAt_));
+    for (int i = 1; i <= count; ++i)
         sum += recent_[static_cast<std::size_t>((recentAt_ - i) % kMaxSum)];
     frames_.push_back(std::norm(sum) / static_cast<float>(sumLength_ * sumLength_));
     if (static_cast<double>(frames_.size()) >= kWindowSeconds * frameRate_)
