@@ -10,6 +10,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -65,7 +66,13 @@ struct Decoder::Impl {
 
     double inputRate;
     int inputChannels;
-    msresamp_rrrf resampler = nullptr;
+    // A rational resampler to the working rate: P output samples for every
+    // Q input samples. (liquid 1.5's multi-stage resampler leaks memory at
+    // each creation; the rational one does not.)
+    rresamp_rrrf resampler = nullptr;
+    unsigned inBlock = 0, outBlock = 0;
+    std::vector<float> block; // input samples waiting for a whole block
+    std::size_t blockFill = 0;
     std::vector<float> mono, work;
     std::deque<float> history;
     std::int64_t samples = 0; // working-rate samples so far
@@ -84,12 +91,23 @@ struct Decoder::Impl {
             throw std::invalid_argument("sample rate outside 8000 to 48000 Hz");
         if (channels < 1)
             throw std::invalid_argument("no audio channel");
-        if (rate != kWorkRate)
-            resampler = msresamp_rrrf_create(static_cast<float>(kWorkRate / rate), 60.0f);
+        if (std::lround(rate) != std::lround(kWorkRate)) {
+            const auto in = static_cast<unsigned>(std::lround(rate));
+            const auto out = static_cast<unsigned>(kWorkRate);
+            const unsigned common = std::gcd(in, out);
+            outBlock = out / common;
+            inBlock = in / common;
+            // 12 samples a side; up to 0.45 of the working rate passes (the
+            // bandwidth is given relative to the input rate), 60 dB down beyond.
+            const float bandwidth = 0.45f * static_cast<float>(outBlock) / static_cast<float>(inBlock);
+            resampler = rresamp_rrrf_create_kaiser(outBlock, inBlock, 12, bandwidth, 60.0f);
+            block.resize(inBlock);
+            work.resize(outBlock);
+        }
     }
     ~Impl() {
         if (resampler != nullptr)
-            msresamp_rrrf_destroy(resampler);
+            rresamp_rrrf_destroy(resampler);
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -112,12 +130,20 @@ struct Decoder::Impl {
             if (resampler == nullptr) {
                 Work(mono.data(), n);
             } else {
-                work.resize(static_cast<std::size_t>(std::ceil(2.0 * n * kWorkRate / inputRate)) + 64);
-                unsigned written = 0;
-                msresamp_rrrf_execute(resampler, mono.data(), static_cast<unsigned>(n), work.data(), &written);
-                Work(work.data(), written);
+                Resample(mono.data(), n);
             }
             done += n;
+        }
+    }
+
+    void Resample(const float* x, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            block[blockFill++] = x[i];
+            if (blockFill < block.size())
+                continue;
+            blockFill = 0;
+            rresamp_rrrf_execute(resampler, block.data(), work.data());
+            Work(work.data(), work.size());
         }
     }
 
@@ -265,12 +291,9 @@ struct Decoder::Impl {
         if (finished)
             return;
         if (resampler != nullptr) {
-            // Push the resampler's delay out with silence.
-            const std::vector<float> silence(256, 0.0f);
-            work.resize(1024);
-            unsigned written = 0;
-            msresamp_rrrf_execute(resampler, const_cast<float*>(silence.data()), 256, work.data(), &written);
-            Work(work.data(), written);
+            // Push the resampler's delay (12 input samples) out with silence.
+            const std::vector<float> silence(block.size() + 16, 0.0f);
+            Resample(silence.data(), silence.size());
         }
         finished = true;
         for (Candidate& c : candidates)
