@@ -278,6 +278,8 @@ struct Decoder::Impl {
     }
 
     void Print(const ChannelWord& w) {
+        if (w.reading.symbols.empty()) // all of it read as noise
+            return;
         if (anyEmitted)
             text.push_back({U' ', w.start});
         for (std::size_t s = 0; s < w.reading.symbols.size(); ++s)

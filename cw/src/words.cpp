@@ -15,6 +15,7 @@ constexpr double kInfinite = std::numeric_limits<double>::infinity();
 // A mark the timing search did not see at all (lost in noise).
 constexpr double kInsert = 4.0;
 constexpr int kMaxGroup = kLongestSymbol + 1;
+constexpr int kNoiseMarks = 2;
 
 bool IsHexSymbol(std::string_view s) {
     return s.size() == 1 && ((s[0] >= '0' && s[0] <= '9') || (s[0] >= 'A' && s[0] <= 'F'));
@@ -171,6 +172,27 @@ double Partition(const ObservedWord& word, const Table& table, const std::vector
         return c;
     };
     for (int i = 1; i <= n; ++i) {
+        // Marks that were only noise between two gaps (a spike in a word
+        // gap before a tag): one or two marks dropped, no symbol.
+        double noise = 0;
+        for (int j = i - 1; j >= 0 && i - j <= kNoiseMarks; --j) {
+            noise += word.marks[static_cast<std::size_t>(j)].costDelete;
+            if (j < i - 1)
+                noise += word.gapElement[static_cast<std::size_t>(j)];
+            for (int l = 0; l < columns; ++l)
+                for (int t = 0; t < 2; ++t) {
+                    const double before = best[at(j, l, t)];
+                    if (before == kInfinite)
+                        continue;
+                    const double boundary = j > 0 && t == 0 ? word.gapChar[static_cast<std::size_t>(j - 1)] : 0;
+                    const double c = before + boundary + noise;
+                    const std::size_t cell = at(i, l, 0);
+                    if (c < best[cell]) {
+                        best[cell] = c;
+                        step[cell] = {j, t, -1};
+                    }
+                }
+        }
         for (int j = i - 1; j >= 0 && i - j <= kMaxGroup; --j) {
             const auto& rows = table.cost[static_cast<std::size_t>(j)][static_cast<std::size_t>(i - j - 1)];
             for (int l = free ? 0 : 1; l < columns; ++l) {
@@ -217,12 +239,14 @@ double Partition(const ObservedWord& word, const Table& table, const std::vector
         return cost;
     for (int i = n, l = lastColumn, t = 0; i > 0;) {
         const Step& s = step[at(i, l, t)];
-        symbols.push_back(s.symbol);
-        lastMark.push_back(i - 1);
+        if (s.symbol >= 0) {
+            symbols.push_back(s.symbol);
+            lastMark.push_back(i - 1);
+            if (!free)
+                --l;
+        }
         i = s.fromMark;
         t = s.fromT;
-        if (!free)
-            --l;
     }
     std::reverse(symbols.begin(), symbols.end());
     std::reverse(lastMark.begin(), lastMark.end());
