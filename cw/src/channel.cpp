@@ -58,7 +58,8 @@ struct Channel::Filters {
         second = firdecim_crcf_create(kSecondDecimation, const_cast<float*>(b.data()),
                                       static_cast<unsigned>(b.size()));
         oscillator = nco_crcf_create(LIQUID_NCO);
-        delaySeconds = (static_cast<double>(a.size()) - 1) / 2 / 8000 + (static_cast<double>(b.size()) - 1) / 2 / 1000;
+        delaySeconds = (static_cast<double>(a.size()) - 1) / 2 / 8000 +
+                       (static_cast<double>(b.size()) - 1) / 2 / 1000;
     }
     ~Filters() {
         nco_crcf_destroy(oscillator);
@@ -72,7 +73,8 @@ struct Channel::Filters {
 Channel::Channel(double rate, double toneHz, std::int64_t firstSample, bool follow)
     : rate_(rate), toneHz_(toneHz), firstSample_(firstSample), follow_(follow),
       filters_(std::make_unique<Filters>(rate)), timing_(kFrameRate) {
-    nco_crcf_set_frequency(filters_->oscillator, static_cast<float>(2 * std::numbers::pi * toneHz / rate));
+    nco_crcf_set_frequency(filters_->oscillator,
+                           static_cast<float>(2 * std::numbers::pi * toneHz / rate));
     decidedUntil_ = static_cast<double>(firstSample) / rate;
 }
 
@@ -103,11 +105,13 @@ void Channel::Feed(const float* samples, std::size_t count) {
 
 void Channel::Frame(std::complex<float> z) {
     if (follow_) {
-        const std::complex<double> step = std::complex<double>(z) * std::conj(std::complex<double>(previous_));
+        const std::complex<double> step =
+            std::complex<double>(z) * std::conj(std::complex<double>(previous_));
         discriminator_ += kDiscriminatorAverage * (step - discriminator_);
         const double offset = std::arg(discriminator_) * kFrameRate / (2 * std::numbers::pi);
         toneHz_ += kFollowGain * offset;
-        nco_crcf_set_frequency(filters_->oscillator, static_cast<float>(2 * std::numbers::pi * toneHz_ / rate_));
+        nco_crcf_set_frequency(filters_->oscillator,
+                               static_cast<float>(2 * std::numbers::pi * toneHz_ / rate_));
     }
     previous_ = z;
     timing_.AddFrame(z);
@@ -188,12 +192,16 @@ void Channel::EndWord() {
             joined.gapMerge.push_back(1e9);
             joined.gapDotBefore.push_back(held_->gapDotBefore);
             joined.gapDotAfter.push_back(held_->gapDotAfter);
-            joined.gapElement.insert(joined.gapElement.end(), b.gapElement.begin(), b.gapElement.end());
+            joined.gapElement.insert(joined.gapElement.end(), b.gapElement.begin(),
+                                     b.gapElement.end());
             joined.gapChar.insert(joined.gapChar.end(), b.gapChar.begin(), b.gapChar.end());
-            joined.gapHiddenDot.insert(joined.gapHiddenDot.end(), b.gapHiddenDot.begin(), b.gapHiddenDot.end());
+            joined.gapHiddenDot.insert(joined.gapHiddenDot.end(), b.gapHiddenDot.begin(),
+                                       b.gapHiddenDot.end());
             joined.gapMerge.insert(joined.gapMerge.end(), b.gapMerge.begin(), b.gapMerge.end());
-            joined.gapDotBefore.insert(joined.gapDotBefore.end(), b.gapDotBefore.begin(), b.gapDotBefore.end());
-            joined.gapDotAfter.insert(joined.gapDotAfter.end(), b.gapDotAfter.begin(), b.gapDotAfter.end());
+            joined.gapDotBefore.insert(joined.gapDotBefore.end(), b.gapDotBefore.begin(),
+                                       b.gapDotBefore.end());
+            joined.gapDotAfter.insert(joined.gapDotAfter.end(), b.gapDotAfter.begin(),
+                                      b.gapDotAfter.end());
             WordReading one = ReadWord(joined, context_);
             if (one.beacon != nullptr && one.margin < apart) {
                 held_->observed = std::move(joined);

@@ -70,7 +70,8 @@ private:
         WordReading reading;
         double start = 0;
         // The gap after it.
-        double gapElement = 0, gapChar = 0, gapHiddenDot = 1e9, gapWord = 0, gapDotBefore = 1e9, gapDotAfter = 1e9;
+        double gapElement = 0, gapChar = 0, gapHiddenDot = 1e9, gapWord = 0, gapDotBefore = 1e9,
+               gapDotAfter = 1e9;
     };
     std::optional<Held> held_;
     Segment lastGap_{};

@@ -99,7 +99,8 @@ struct Decoder::Impl {
             inBlock = in / common;
             // 12 samples a side; up to 0.45 of the working rate passes (the
             // bandwidth is given relative to the input rate), 60 dB down beyond.
-            const float bandwidth = 0.45f * static_cast<float>(outBlock) / static_cast<float>(inBlock);
+            const float bandwidth =
+                0.45f * static_cast<float>(outBlock) / static_cast<float>(inBlock);
             resampler = rresamp_rrrf_create_kaiser(outBlock, inBlock, 12, bandwidth, 60.0f);
             block.resize(inBlock);
             work.resize(outBlock);
@@ -155,7 +156,8 @@ struct Decoder::Impl {
             history.insert(history.end(), p, p + m);
             const auto keep = static_cast<std::size_t>(kHistorySeconds * kWorkRate);
             if (history.size() > keep)
-                history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(history.size() - keep));
+                history.erase(history.begin(),
+                              history.begin() + static_cast<std::ptrdiff_t>(history.size() - keep));
             samples += static_cast<std::int64_t>(m);
             for (Candidate& c : candidates)
                 c.channel->Feed(p, m);
@@ -169,7 +171,8 @@ struct Decoder::Impl {
 
     void AddChannel(double hz, bool fromHistory, bool follow) {
         Candidate c;
-        const std::int64_t first = fromHistory ? samples - static_cast<std::int64_t>(history.size()) : samples;
+        const std::int64_t first =
+            fromHistory ? samples - static_cast<std::int64_t>(history.size()) : samples;
         c.channel = std::make_unique<Channel>(kWorkRate, hz, first, follow);
         if (fixedWpm)
             c.channel->Timing().FixUnit(kFrameRate * 1.2 / *fixedWpm);
@@ -212,9 +215,11 @@ struct Decoder::Impl {
         // Two channels that drifted onto one tone: keep the better.
         for (std::size_t i = 0; i < candidates.size(); ++i)
             for (std::size_t j = i + 1; j < candidates.size(); ++j)
-                if (std::abs(candidates[i].channel->ToneHz() - candidates[j].channel->ToneHz()) < kSameToneHz) {
+                if (std::abs(candidates[i].channel->ToneHz() - candidates[j].channel->ToneHz()) <
+                    kSameToneHz) {
                     const bool dropI = static_cast<int>(j) == selected ||
-                                       (static_cast<int>(i) != selected && candidates[i].score < candidates[j].score);
+                                       (static_cast<int>(i) != selected &&
+                                        candidates[i].score < candidates[j].score);
                     Remove(dropI ? i : j);
                     return;
                 }
@@ -231,7 +236,8 @@ struct Decoder::Impl {
     void Collect() {
         for (Candidate& c : candidates) {
             for (ChannelWord& w : c.channel->TakeWords()) {
-                c.score = c.score * std::exp(-(w.end - c.scoreTime) / kScoreSeconds) + WordScore(w.reading);
+                c.score = c.score * std::exp(-(w.end - c.scoreTime) / kScoreSeconds) +
+                          WordScore(w.reading);
                 c.scoreTime = w.end;
                 c.pending.push_back(std::move(w));
             }
@@ -247,12 +253,15 @@ struct Decoder::Impl {
         }
         int best = -1;
         for (std::size_t i = 0; i < candidates.size(); ++i)
-            if (candidates[i].score >= kHeard && (best < 0 || candidates[i].score > candidates[static_cast<std::size_t>(best)].score))
+            if (candidates[i].score >= kHeard &&
+                (best < 0 ||
+                 candidates[i].score > candidates[static_cast<std::size_t>(best)].score))
                 best = static_cast<int>(i);
         if (best < 0)
             return;
         if (selected < 0 ||
-            candidates[static_cast<std::size_t>(best)].score > candidates[static_cast<std::size_t>(selected)].score + kSwitchMargin)
+            candidates[static_cast<std::size_t>(best)].score >
+                candidates[static_cast<std::size_t>(selected)].score + kSwitchMargin)
             selected = best;
     }
 
@@ -311,7 +320,8 @@ struct Decoder::Impl {
     }
 };
 
-Decoder::Decoder(double sampleRate, int channels) : impl_(std::make_unique<Impl>(sampleRate, channels)) {}
+Decoder::Decoder(double sampleRate, int channels)
+    : impl_(std::make_unique<Impl>(sampleRate, channels)) {}
 Decoder::~Decoder() = default;
 
 void Decoder::Feed(const float* interleaved, std::size_t frames) {

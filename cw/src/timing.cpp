@@ -36,7 +36,9 @@ constexpr double kLevelSeconds = 0.6;
 constexpr double kFilterFrames = 1.0;
 
 constexpr int kKinds = 5;
-constexpr int Index(SegmentKind k) { return static_cast<int>(k); }
+constexpr int Index(SegmentKind k) {
+    return static_cast<int>(k);
+}
 
 // Mean length in dots, spread (standard deviation) in dots, and log prior of
 // each kind. Marks and gaps share one absolute spread each: a keyer's jitter
@@ -85,7 +87,8 @@ double LogBesselI0(double a) {
              t * (0.00225319 +
                   t * (-0.00157565 +
                        t * (0.00916281 +
-                            t * (-0.02057706 + t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
+                            t * (-0.02057706 +
+                                 t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
     return a - 0.5 * std::log(a) + std::log(p);
 }
 
@@ -97,11 +100,13 @@ Range DurationRange(SegmentKind kind, double unit, int smear) {
     switch (kind) {
     case SegmentKind::Dot:
     case SegmentKind::ElementGap:
-        r = {std::max(1, static_cast<int>(0.25 * unit)), std::max(2, static_cast<int>(2.2 * unit + 1))};
+        r = {std::max(1, static_cast<int>(0.25 * unit)),
+             std::max(2, static_cast<int>(2.2 * unit + 1))};
         break;
     case SegmentKind::Dash:
     case SegmentKind::CharGap:
-        r = {std::max(2, static_cast<int>(1.7 * unit)), std::max(3, static_cast<int>(5.5 * unit + 1))};
+        r = {std::max(2, static_cast<int>(1.7 * unit)),
+             std::max(3, static_cast<int>(5.5 * unit + 1))};
         break;
     case SegmentKind::WordGap: {
         const int from = std::max(3, static_cast<int>(kWordGapFrom * unit) - smear);
@@ -115,7 +120,8 @@ Range DurationRange(SegmentKind kind, double unit, int smear) {
 
 } // namespace
 
-TimingDecoder::TimingDecoder(double frameRate) : frameRate_(frameRate), unit_(frameRate * 1.2 / 20) {
+TimingDecoder::TimingDecoder(double frameRate)
+    : frameRate_(frameRate), unit_(frameRate * 1.2 / 20) {
     sumLength_ = std::clamp(static_cast<int>(std::lround(unit_ / kSumPerDot)), 1, kMaxSum);
 }
 
@@ -200,7 +206,8 @@ double TimingDecoder::Search(double unit, double penalty, const std::vector<floa
     const int frames = static_cast<int>(llr.size());
     std::vector<double> prefix(static_cast<std::size_t>(frames) + 1, 0);
     for (int i = 0; i < frames; ++i)
-        prefix[static_cast<std::size_t>(i) + 1] = prefix[static_cast<std::size_t>(i)] + llr[static_cast<std::size_t>(i)];
+        prefix[static_cast<std::size_t>(i) + 1] =
+            prefix[static_cast<std::size_t>(i)] + llr[static_cast<std::size_t>(i)];
 
     const std::size_t cells = static_cast<std::size_t>(frames) + 1;
     std::array<std::vector<double>, kKinds> best;
@@ -220,8 +227,9 @@ double TimingDecoder::Search(double unit, double penalty, const std::vector<floa
         auto& table = logDuration[static_cast<std::size_t>(k)];
         table.resize(static_cast<std::size_t>(range[static_cast<std::size_t>(k)].to) + 1);
         for (int d = 0; d <= range[static_cast<std::size_t>(k)].to; ++d)
-            table[static_cast<std::size_t>(d)] =
-                LogDensity(kind, d, unit, smear) + kModel[static_cast<std::size_t>(k)].logPrior - penalty;
+            table[static_cast<std::size_t>(d)] = LogDensity(kind, d, unit, smear) +
+                                                 kModel[static_cast<std::size_t>(k)].logPrior -
+                                                 penalty;
     }
     auto markBest = [&](int n, int& kind) {
         const double dot = best[0][static_cast<std::size_t>(n)];
@@ -261,11 +269,14 @@ double TimingDecoder::Search(double unit, double penalty, const std::vector<floa
                 const std::vector<std::uint8_t>& fromKind = mark ? gapKind : markKind;
                 const double sign = mark ? 1 : -1;
                 if (kind == SegmentKind::WordGap) {
-                    const double stay = best[4][static_cast<std::size_t>(n - 1)] - llr[static_cast<std::size_t>(n - 1)];
+                    const double stay = best[4][static_cast<std::size_t>(n - 1)] -
+                                        llr[static_cast<std::size_t>(n - 1)];
                     if (stay > b) {
                         b = stay;
-                        length[4][static_cast<std::size_t>(n)] = length[4][static_cast<std::size_t>(n - 1)] + 1;
-                        previous[4][static_cast<std::size_t>(n)] = previous[4][static_cast<std::size_t>(n - 1)];
+                        length[4][static_cast<std::size_t>(n)] =
+                            length[4][static_cast<std::size_t>(n - 1)] + 1;
+                        previous[4][static_cast<std::size_t>(n)] =
+                            previous[4][static_cast<std::size_t>(n - 1)];
                     }
                 }
                 const int to = std::min(r.to, n);
@@ -273,12 +284,15 @@ double TimingDecoder::Search(double unit, double penalty, const std::vector<floa
                     const double f = from[static_cast<std::size_t>(n - d)];
                     if (f <= kNegative)
                         continue;
-                    const double s = f + logDuration[static_cast<std::size_t>(k)][static_cast<std::size_t>(d)] +
-                                     sign * (prefix[static_cast<std::size_t>(n)] - prefix[static_cast<std::size_t>(n - d)]);
+                    const double s =
+                        f + logDuration[static_cast<std::size_t>(k)][static_cast<std::size_t>(d)] +
+                        sign * (prefix[static_cast<std::size_t>(n)] -
+                                prefix[static_cast<std::size_t>(n - d)]);
                     if (s > b) {
                         b = s;
                         length[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] = d;
-                        previous[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] = fromKind[static_cast<std::size_t>(n - d)];
+                        previous[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] =
+                            fromKind[static_cast<std::size_t>(n - d)];
                     }
                 }
             }
@@ -294,7 +308,8 @@ double TimingDecoder::Search(double unit, double penalty, const std::vector<floa
     int kind = 0;
     double score = kNegative;
     int endAt = frames;
-    for (int n = frames; n >= std::max(0, frames - static_cast<int>(3 * unit)) && score <= kNegative / 2; --n)
+    for (int n = frames;
+         n >= std::max(0, frames - static_cast<int>(3 * unit)) && score <= kNegative / 2; --n)
         for (int k = 0; k < kKinds; ++k)
             if (best[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] > score) {
                 score = best[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)];
@@ -310,7 +325,8 @@ double TimingDecoder::Search(double unit, double penalty, const std::vector<floa
         if (d <= 0)
             break;
         Segment s{static_cast<SegmentKind>(kind), n - d, d};
-        const double sum = prefix[static_cast<std::size_t>(n)] - prefix[static_cast<std::size_t>(n - d)];
+        const double sum =
+            prefix[static_cast<std::size_t>(n)] - prefix[static_cast<std::size_t>(n - d)];
         if (IsMark(s.kind)) {
             const double dot = LogDensity(SegmentKind::Dot, d, unit, smear) + kModel[0].logPrior;
             const double dash = LogDensity(SegmentKind::Dash, d, unit, smear) + kModel[1].logPrior;
@@ -319,10 +335,13 @@ double TimingDecoder::Search(double unit, double penalty, const std::vector<floa
             s.costDash = top - dash;
             s.evidence = sum;
         } else {
-            const double e = LogDensity(SegmentKind::ElementGap, d, unit, smear) + kModel[2].logPrior;
+            const double e =
+                LogDensity(SegmentKind::ElementGap, d, unit, smear) + kModel[2].logPrior;
             const double c = LogDensity(SegmentKind::CharGap, d, unit, smear) + kModel[3].logPrior;
-            const double w = d >= kWordGapFrom * unit - smear ? LogDensity(SegmentKind::WordGap, d, unit, smear) + kModel[4].logPrior
-                                                      : c - 2 * (kWordGapFrom * unit - smear - d) / unit;
+            const double w =
+                d >= kWordGapFrom * unit - smear
+                    ? LogDensity(SegmentKind::WordGap, d, unit, smear) + kModel[4].logPrior
+                    : c - 2 * (kWordGapFrom * unit - smear - d) / unit;
             const double top = std::max({e, c, w});
             s.costElement = top - e;
             s.costChar = top - c;
@@ -351,15 +370,18 @@ double TimingDecoder::Search(double unit, double penalty, const std::vector<floa
 void TimingDecoder::Alternatives(double unit, double penalty, const std::vector<double>& prefix,
                                  std::vector<Segment>& segs) const {
     const int smear = EdgeShift();
-    auto sum = [&](int a, int b) { return prefix[static_cast<std::size_t>(b)] - prefix[static_cast<std::size_t>(a)]; };
+    auto sum = [&](int a, int b) {
+        return prefix[static_cast<std::size_t>(b)] - prefix[static_cast<std::size_t>(a)];
+    };
     auto score = [&](SegmentKind k, int a, int b) {
         const double sign = IsMark(k) ? 1 : -1;
-        return LogDensity(k, b - a, unit, smear) + kModel[static_cast<std::size_t>(Index(k))].logPrior - penalty +
-               sign * sum(a, b);
+        return LogDensity(k, b - a, unit, smear) +
+               kModel[static_cast<std::size_t>(Index(k))].logPrior - penalty + sign * sum(a, b);
     };
     auto decided = [&](const Segment& g) {
         if (g.kind == SegmentKind::WordGap)
-            return score(SegmentKind::CharGap, g.start, g.start + g.length); // as if a character gap
+            return score(SegmentKind::CharGap, g.start,
+                         g.start + g.length); // as if a character gap
         return score(g.kind, g.start, g.start + g.length);
     };
     const Range dot = DurationRange(SegmentKind::Dot, unit, smear);
@@ -367,7 +389,8 @@ void TimingDecoder::Alternatives(double unit, double penalty, const std::vector<
     for (std::size_t i = 0; i < segs.size(); ++i) {
         Segment& g = segs[i];
         const int a = g.start, b = g.start + g.length;
-        if (g.kind == SegmentKind::CharGap || (g.kind == SegmentKind::WordGap && g.length <= 6.6 * unit)) {
+        if (g.kind == SegmentKind::CharGap ||
+            (g.kind == SegmentKind::WordGap && g.length <= 6.6 * unit)) {
             // A lost dot: gap x, dot y, gap rest.
             double best = kNegative;
             for (int x = gap.from; x <= gap.to && x < g.length; ++x)
@@ -423,7 +446,8 @@ void TimingDecoder::Alternatives(double unit, double penalty, const std::vector<
     }
 }
 
-void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal, bool replace) {
+void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal,
+                                   bool replace) {
     const std::size_t n = frames_.size();
     std::vector<float> onPower(n, 0), onCount(n, 0);
     std::vector<float> offPowers;
@@ -462,7 +486,8 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
         totalCount += onCount[i];
     }
     if (totalCount > 5)
-        signal_ = std::max(0.05 * noise_, (replace ? 0 : 0.5) * signal_ + (replace ? 1 : 0.5) * (total / totalCount - noise_));
+        signal_ = std::max(0.05 * noise_, (replace ? 0 : 0.5) * signal_ +
+                                              (replace ? 1 : 0.5) * (total / totalCount - noise_));
     for (int i = 0; i < static_cast<int>(n); ++i) {
         while (hi < static_cast<int>(n) && hi <= i + half) {
             sum += onPower[static_cast<std::size_t>(hi)];
@@ -615,7 +640,9 @@ void TimingDecoder::Decide(bool final) {
     if (final)
         cut = size;
     frames_.erase(frames_.begin(), frames_.begin() + cut);
-    levels_.erase(levels_.begin(), levels_.begin() + std::min<std::ptrdiff_t>(cut, static_cast<std::ptrdiff_t>(levels_.size())));
+    levels_.erase(levels_.begin(),
+                  levels_.begin() +
+                      std::min<std::ptrdiff_t>(cut, static_cast<std::ptrdiff_t>(levels_.size())));
     first_ += cut;
 }
 

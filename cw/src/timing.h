@@ -24,10 +24,10 @@ inline bool IsMark(SegmentKind kind) {
 // 0 for the likeliest label), for the search over characters.
 struct Segment {
     SegmentKind kind;
-    std::int64_t start; // first frame, counted from the channel's first frame
-    int length;         // frames
-    double costDot = 0, costDash = 0;                    // marks
-    double costElement = 0, costChar = 0, costWord = 0;  // gaps
+    std::int64_t start;               // first frame, counted from the channel's first frame
+    int length;                       // frames
+    double costDot = 0, costDash = 0; // marks
+    double costElement = 0, costChar = 0, costWord = 0; // gaps
     double evidence = 0; // marks: summed log-likelihood ratio (how sure the mark is there)
     // Readings that noise often causes instead (1e9 where they cannot be):
     double costHiddenDot = 1e9; // character gaps: a dot lost inside (gap, dot, gap)
@@ -66,7 +66,8 @@ public:
 private:
     struct Path;
     void Decide(bool final);
-    double Search(double unit, double penalty, const std::vector<float>& llr, std::vector<Segment>& out) const;
+    double Search(double unit, double penalty, const std::vector<float>& llr,
+                  std::vector<Segment>& out) const;
     void Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const;
     void EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal, bool replace);
     void InitialLevels();
@@ -86,7 +87,7 @@ private:
     std::int64_t first_ = 0;   // frame number of frames_.front()
     double unit_;
     bool unitFixed_ = false;
-    bool started_ = false; // levels and unit have a first estimate
+    bool started_ = false;  // levels and unit have a first estimate
     bool inLongGap_ = true; // the window starts inside a long gap, not right after a mark
     double noise_ = 0, signal_ = 0;
     std::vector<Segment> decided_;

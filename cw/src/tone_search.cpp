@@ -41,7 +41,8 @@ ToneSearch::ToneSearch(double rate)
     : rate_(rate), fft_(std::make_unique<Fft>()), window_(kSize), input_(kSize),
       average_(kSize / 2 + 1, 0) {
     for (std::size_t i = 0; i < kSize; ++i)
-        window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / kSize));
+        window_[i] = static_cast<float>(
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / kSize));
 }
 
 ToneSearch::~ToneSearch() = default;
@@ -75,7 +76,8 @@ void ToneSearch::Transform() {
     const auto hi = static_cast<std::size_t>(kHighHz * kSize / rate_);
     std::vector<double> band(average_.begin() + static_cast<std::ptrdiff_t>(lo),
                              average_.begin() + static_cast<std::ptrdiff_t>(hi) + 1);
-    std::nth_element(band.begin(), band.begin() + static_cast<std::ptrdiff_t>(band.size() / 2), band.end());
+    std::nth_element(band.begin(), band.begin() + static_cast<std::ptrdiff_t>(band.size() / 2),
+                     band.end());
     median_ = std::max(1e-30, band[band.size() / 2]);
 }
 
@@ -100,10 +102,12 @@ std::vector<TonePeak> ToneSearch::Peaks(std::size_t most, double apart) const {
         const double b = std::log(std::max(1e-30, p));
         const double c = std::log(std::max(1e-30, average_[k + 1]));
         const double denominator = a - 2 * b + c;
-        const double shift = denominator < 0 ? std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5) : 0;
+        const double shift =
+            denominator < 0 ? std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5) : 0;
         peaks.push_back({(static_cast<double>(k) + shift) * rate_ / kSize, p / median_});
     }
-    std::sort(peaks.begin(), peaks.end(), [](const TonePeak& x, const TonePeak& y) { return x.ratio > y.ratio; });
+    std::sort(peaks.begin(), peaks.end(),
+              [](const TonePeak& x, const TonePeak& y) { return x.ratio > y.ratio; });
     std::vector<TonePeak> out;
     for (const TonePeak& p : peaks) {
         if (out.size() >= most)

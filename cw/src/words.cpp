@@ -74,7 +74,8 @@ enum Extra { kNone, kLeadingDot, kTrailingDot, kExtras };
 
 // Observed marks [first, first + count) and a symbol's marks, with a dot
 // taken from the gap before or after the group.
-double GroupCost(const ObservedWord& word, int first, int count, Extra extra, std::string_view marks) {
+double GroupCost(const ObservedWord& word, int first, int count, Extra extra,
+                 std::string_view marks) {
     std::array<ObservedMark, kMaxGroup + 1> o;
     std::array<double, kMaxGroup + 1> element{}, hidden{}, merge{};
     ObservedMark sure;
@@ -120,8 +121,9 @@ Table GroupCosts(const ObservedWord& word) {
     for (int first = 0; first < t.marks; ++first)
         for (int count = 1; count <= kMaxGroup && first + count <= t.marks; ++count) {
             for (int extra = kNone; extra < kExtras; ++extra) {
-                auto& row = t.cost[static_cast<std::size_t>(first)][static_cast<std::size_t>(count - 1)]
-                                  [static_cast<std::size_t>(extra)];
+                auto& row =
+                    t.cost[static_cast<std::size_t>(first)][static_cast<std::size_t>(count - 1)]
+                          [static_cast<std::size_t>(extra)];
                 const bool possible = extra == kNone || (extra == kLeadingDot && first > 0) ||
                                       (extra == kTrailingDot && first + count < t.marks);
                 row.assign(symbols.size(), kInfinite);
@@ -132,7 +134,8 @@ Table GroupCosts(const ObservedWord& word) {
                     // More than two marks lost or added is never the cheaper reading.
                     const int length = static_cast<int>(symbols[s].marks.size());
                     if (std::abs(length - seen) <= 2)
-                        row[s] = GroupCost(word, first, count, static_cast<Extra>(extra), symbols[s].marks);
+                        row[s] = GroupCost(word, first, count, static_cast<Extra>(extra),
+                                           symbols[s].marks);
                 }
             }
         }
@@ -149,7 +152,9 @@ double Partition(const ObservedWord& word, const Table& table, const std::vector
     const int columns = free ? 1 : static_cast<int>(slots.size()) + 1;
     // best[i][l][t]: marks before i read as l characters (free: any number);
     // t = 1 when the last character took a dot from the gap after mark i - 1.
-    auto at = [&](int i, int l, int t) { return static_cast<std::size_t>((i * columns + l) * 2 + t); };
+    auto at = [&](int i, int l, int t) {
+        return static_cast<std::size_t>((i * columns + l) * 2 + t);
+    };
     const std::size_t cells = at(n + 1, 0, 0);
     std::vector<double> best(cells, kInfinite);
     struct Step {
@@ -184,7 +189,8 @@ double Partition(const ObservedWord& word, const Table& table, const std::vector
                     const double before = best[at(j, l, t)];
                     if (before == kInfinite)
                         continue;
-                    const double boundary = j > 0 && t == 0 ? word.gapChar[static_cast<std::size_t>(j - 1)] : 0;
+                    const double boundary =
+                        j > 0 && t == 0 ? word.gapChar[static_cast<std::size_t>(j - 1)] : 0;
                     const double c = before + boundary + noise;
                     const std::size_t cell = at(i, l, 0);
                     if (c < best[cell]) {
@@ -194,7 +200,8 @@ double Partition(const ObservedWord& word, const Table& table, const std::vector
                 }
         }
         for (int j = i - 1; j >= 0 && i - j <= kMaxGroup; --j) {
-            const auto& rows = table.cost[static_cast<std::size_t>(j)][static_cast<std::size_t>(i - j - 1)];
+            const auto& rows =
+                table.cost[static_cast<std::size_t>(j)][static_cast<std::size_t>(i - j - 1)];
             for (int l = free ? 0 : 1; l < columns; ++l) {
                 const int from = free ? 0 : l - 1;
                 for (int t = 0; t < 2; ++t) {
@@ -213,12 +220,16 @@ double Partition(const ObservedWord& word, const Table& table, const std::vector
                         for (int trail = 0; trail < 2; ++trail) {
                             if (trail == 1 && (i == n || lead == 1))
                                 continue;
-                            const Extra extra = lead == 1 ? kLeadingDot : trail == 1 ? kTrailingDot : kNone;
+                            const Extra extra = lead == 1    ? kLeadingDot
+                                                : trail == 1 ? kTrailingDot
+                                                             : kNone;
                             int symbol = -1;
-                            const double group = cheapest(rows[static_cast<std::size_t>(extra)], l, symbol);
+                            const double group =
+                                cheapest(rows[static_cast<std::size_t>(extra)], l, symbol);
                             if (group == kInfinite)
                                 continue;
-                            const double after = trail == 1 ? word.gapDotBefore[static_cast<std::size_t>(i - 1)] : 0;
+                            const double after =
+                                trail == 1 ? word.gapDotBefore[static_cast<std::size_t>(i - 1)] : 0;
                             const double c = before + boundary + group + after;
                             const std::size_t cell = at(i, l, trail);
                             if (c < best[cell]) {

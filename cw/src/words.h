@@ -31,10 +31,10 @@ struct ObservedWord {
 };
 
 struct WordReading {
-    std::vector<std::string> symbols; // "A", "<SK>", ...
-    std::vector<double> times;        // each symbol's end, seconds
-    double cost = 0;                  // above the best free reading
-    double margin = 0;                // its whole cost less its bonus (nats)
+    std::vector<std::string> symbols;   // "A", "<SK>", ...
+    std::vector<double> times;          // each symbol's end, seconds
+    double cost = 0;                    // above the best free reading
+    double margin = 0;                  // its whole cost less its bonus (nats)
     const BeaconWord* beacon = nullptr; // the beacon word read, if any
     std::string Text() const;
 };

@@ -53,7 +53,8 @@ std::vector<ReceivedChar> Decode(const Recording& r, const std::vector<std::size
     std::vector<ReceivedChar> out;
     std::size_t at = 0;
     for (std::size_t i = 0; at < r.Frames(); ++i) {
-        const std::size_t n = pieces.empty() ? r.Frames() : std::min(pieces[i % pieces.size()], r.Frames() - at);
+        const std::size_t n =
+            pieces.empty() ? r.Frames() : std::min(pieces[i % pieces.size()], r.Frames() - at);
         d.Feed(r.samples.data() + at * static_cast<std::size_t>(r.channels), n);
         for (const ReceivedChar& c : d.TakeText())
             out.push_back(c);
@@ -67,7 +68,8 @@ std::vector<ReceivedChar> Decode(const Recording& r, const std::vector<std::size
     return out;
 }
 
-constexpr const char* kPass = "RU2VEZ DE DL1ABC = M2 1A2 3F4 = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ";
+constexpr const char* kPass =
+    "RU2VEZ DE DL1ABC = M2 1A2 3F4 = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ";
 constexpr const char* kShort = "DA2ROV = S2 9A 21 8C D2 = M4 003 01F = DA2ROV";
 
 struct RecordingCase {
@@ -153,7 +155,8 @@ TEST(DecodeSettings, Int16SamplesDecodeLikeFloats) {
     const Recording r = Read("clean_20wpm");
     std::vector<std::int16_t> pcm(r.samples.size());
     for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(r.samples[i], -1.0f, 1.0f) * 32767));
+        pcm[i] =
+            static_cast<std::int16_t>(std::lround(std::clamp(r.samples[i], -1.0f, 1.0f) * 32767));
     Decoder d(r.rate, r.channels);
     d.Feed(pcm.data(), r.Frames());
     d.Finish();

@@ -39,11 +39,12 @@ TEST_P(MorseCodes, TextAndMarksBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Beacon, MorseCodes,
-                         testing::Values(CodeCase{"R", ".-."}, CodeCase{"U", "..-"}, CodeCase{"2", "..---"},
-                                         CodeCase{"V", "...-"}, CodeCase{"Z", "--.."}, CodeCase{"F", "..-."},
-                                         CodeCase{"0", "-----"}, CodeCase{"9", "----."}, CodeCase{"=", "-...-"},
-                                         CodeCase{"<BT>", "-...-"}, CodeCase{"<AR>", ".-.-."},
-                                         CodeCase{"<SK>", "...-.-"}));
+                         testing::Values(CodeCase{"R", ".-."}, CodeCase{"U", "..-"},
+                                         CodeCase{"2", "..---"}, CodeCase{"V", "...-"},
+                                         CodeCase{"Z", "--.."}, CodeCase{"F", "..-."},
+                                         CodeCase{"0", "-----"}, CodeCase{"9", "----."},
+                                         CodeCase{"=", "-...-"}, CodeCase{"<BT>", "-...-"},
+                                         CodeCase{"<AR>", ".-.-."}, CodeCase{"<SK>", "...-.-"}));
 
 TEST(MorseTable, UnknownCodesAndTextsGiveNothing) {
     EXPECT_EQ(TextOf("........"), "");

@@ -69,18 +69,18 @@ TEST_P(ReadWordTest, Reads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, ReadWordTest,
-    testing::Values(
-        WordCase{"CallSign", ".-.|..-|..---|...-|.|--..", 0, {}, "RU2VEZ", true},
-        // The last field of an S1 line: the doubtful mark is the dash of "F",
-        // although it looks more like a dot ("FH" letter by letter).
-        WordCase{"ExpectedFieldWins", "..-.|..?.", 3, {"S1", "80", "40", "C0"}, "FF", true},
-        // With no field expected the same doubt is not enough.
-        WordCase{"NoFieldExpected", "..-.|..?.", 3, {}, "FH", false},
-        // A small doubt: a two-digit field anywhere beats a letter outside.
-        WordCase{"SmallDoubt", "..-.|..?.", 1, {}, "FF", true},
-        // Outside the grammar: letter by letter, nothing forced.
-        WordCase{"FreeText", "--.-|.-.|--", 0, {}, "QRM", false},
-        WordCase{"FreeCall", "-..|.-..|.----|.-|-...|-.-.", 0, {}, "DL1ABC", false}),
+    testing::Values(WordCase{"CallSign", ".-.|..-|..---|...-|.|--..", 0, {}, "RU2VEZ", true},
+                    // The last field of an S1 line: the doubtful mark is the dash of "F",
+                    // although it looks more like a dot ("FH" letter by letter).
+                    WordCase{
+                        "ExpectedFieldWins", "..-.|..?.", 3, {"S1", "80", "40", "C0"}, "FF", true},
+                    // With no field expected the same doubt is not enough.
+                    WordCase{"NoFieldExpected", "..-.|..?.", 3, {}, "FH", false},
+                    // A small doubt: a two-digit field anywhere beats a letter outside.
+                    WordCase{"SmallDoubt", "..-.|..?.", 1, {}, "FF", true},
+                    // Outside the grammar: letter by letter, nothing forced.
+                    WordCase{"FreeText", "--.-|.-.|--", 0, {}, "QRM", false},
+                    WordCase{"FreeCall", "-..|.-..|.----|.-|-...|-.-.", 0, {}, "DL1ABC", false}),
     [](const testing::TestParamInfo<WordCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -77,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bodySize < 2 * static_cast<std::size_t>(setup.channels))
         return 0;
     // The body's samples, repeated to the chosen length.
-    const std::size_t total = std::min<std::size_t>(static_cast<std::size_t>(setup.rate) * seconds,
-                                                    500000) * static_cast<std::size_t>(setup.channels);
+    const std::size_t total =
+        std::min<std::size_t>(static_cast<std::size_t>(setup.rate) * seconds, 500000) *
+        static_cast<std::size_t>(setup.channels);
     std::vector<std::int16_t> samples(total);
     for (std::size_t i = 0; i < total; ++i) {
         const std::size_t b = (2 * i) % bodySize;

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"/rx/2026-03-05T10-41-00/pass.wav", std::nullopt},
                     // The first stamp that is a real time.
                     NameCase{"2026-13-05T10-41-00_2026-03-05T10-41-00.wav", k20260305T104100},
-                    NameCase{"2026-03-05T10:41:00.wav", std::nullopt}, NameCase{"pass.wav", std::nullopt}));
+                    NameCase{"2026-03-05T10:41:00.wav", std::nullopt},
+                    NameCase{"pass.wav", std::nullopt}));
 
 TEST(UtcText, MillisecondsRounded) {
     EXPECT_EQ(UtcText(k20260305T104100), "2026-03-05T10:41:00.000Z");
@@ -85,9 +86,11 @@ TEST(ReceivedText, RecordTimesAreTheLastCharacterOfTheirLine) {
                    "2026-03-05T10:41:06.000Z,M2,1,418,1012,0,0\n"
                    "2026-03-05T10:41:13.500Z,S1,1,2.5,1.31072,3.93216,5.2224\n");
     const std::string json = ReceivedJson(Received("M2 1A2 3F4"), k20260305T104100);
-    EXPECT_NE(json.find(", \"received_utc\": {\"M2\": [\"2026-03-05T10:41:05.000Z\"], \"S1\": [], \"M4\": [], "
-                        "\"S2\": [], \"M6\": []}}\n"),
-              std::string::npos)
+    EXPECT_NE(
+        json.find(
+            ", \"received_utc\": {\"M2\": [\"2026-03-05T10:41:05.000Z\"], \"S1\": [], \"M4\": [], "
+            "\"S2\": [], \"M6\": []}}\n"),
+        std::string::npos)
         << json;
 }
 

@@ -131,7 +131,10 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
         return result;
     }
     if (!result.options.audio && (text || startGiven || result.options.quiet)) {
-        result.error = std::string(text ? "--text" : startGiven ? "--start" : "--quiet") + " needs --audio";
+        result.error = std::string(text         ? "--text"
+                                   : startGiven ? "--start"
+                                                : "--quiet") +
+                       " needs --audio";
         return result;
     }
     if (result.options.audio && result.options.follow) {
@@ -146,8 +149,8 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
         result.error = "--follow needs a FILE (not standard input)";
         return result;
     }
-    result.options.form = csv    ? OutputForm::Csv
-                          : json ? OutputForm::Json
+    result.options.form = csv                    ? OutputForm::Csv
+                          : json                 ? OutputForm::Json
                           : result.options.audio ? OutputForm::Text
                                                  : OutputForm::Report;
     return result;

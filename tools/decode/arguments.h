@@ -14,12 +14,12 @@ enum class OutputForm { Report, Csv, Json, Text };
 
 struct Options {
     OutputForm form = OutputForm::Report;
-    bool standardInput = true; // no FILE, or FILE "-"
-    std::string file;          // the FILE to read when not standard input
-    bool follow = false;       // --follow: print records as FILE grows
-    bool audio = false;        // --audio: FILE is a recording to decode
+    bool standardInput = true;   // no FILE, or FILE "-"
+    std::string file;            // the FILE to read when not standard input
+    bool follow = false;         // --follow: print records as FILE grows
+    bool audio = false;          // --audio: FILE is a recording to decode
     std::optional<double> start; // --start: the recording's start, seconds since 1970 UTC
-    bool quiet = false;        // --quiet: no progress line
+    bool quiet = false;          // --quiet: no progress line
     bool help = false;
     bool version = false;
 };

@@ -56,8 +56,8 @@ int RunAudio(const Options& options, std::ostream& out, std::ostream& err) {
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        err << kProgram << ": cannot read " << name << ": " << std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno)
-            << '\n';
+        err << kProgram << ": cannot read " << name << ": "
+            << std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno) << '\n';
         ::close(fd);
         return 2;
     }
@@ -65,11 +65,12 @@ int RunAudio(const Options& options, std::ostream& out, std::ostream& err) {
     SoundFile sound;
     sound.file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (sound.file == nullptr) {
-        err << kProgram << ": cannot read " << name << " as audio: " << EscapedForMessage(sf_strerror(nullptr))
-            << '\n';
+        err << kProgram << ": cannot read " << name
+            << " as audio: " << EscapedForMessage(sf_strerror(nullptr)) << '\n';
         return 2;
     }
-    if (info.samplerate < cw::Decoder::kMinRate || info.samplerate > cw::Decoder::kMaxRate || info.channels < 1) {
+    if (info.samplerate < cw::Decoder::kMinRate || info.samplerate > cw::Decoder::kMaxRate ||
+        info.channels < 1) {
         err << kProgram << ": " << name << " has a sample rate of " << info.samplerate
             << " Hz; 8000 to 48000 Hz can be decoded\n";
         return 2;
@@ -85,13 +86,15 @@ int RunAudio(const Options& options, std::ostream& out, std::ostream& err) {
     } else if (const std::optional<double> fromName = StartFromFileName(options.file)) {
         start = *fromName;
     } else {
-        start = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9 - duration;
+        start = static_cast<double>(st.st_mtim.tv_sec) +
+                static_cast<double>(st.st_mtim.tv_nsec) / 1e9 - duration;
     }
 
     const bool progress = !options.quiet && &err == &std::cerr && ::isatty(STDERR_FILENO) == 1 &&
                           duration > kProgressFromSeconds;
     cw::Decoder decoder(info.samplerate, info.channels);
-    std::vector<float> samples(static_cast<std::size_t>(kReadFrames) * static_cast<std::size_t>(info.channels));
+    std::vector<float> samples(static_cast<std::size_t>(kReadFrames) *
+                               static_cast<std::size_t>(info.channels));
     std::vector<cw::ReceivedChar> text;
     sf_count_t done = 0;
     int shown = -1;
@@ -106,13 +109,15 @@ int RunAudio(const Options& options, std::ostream& out, std::ostream& err) {
         const int percent = static_cast<int>(100 * done / info.frames);
         if (progress && percent != shown) {
             shown = percent;
-            err << '\r' << kProgram << ": decoding " << name << ' ' << std::min(percent, 100) << " %" << std::flush;
+            err << '\r' << kProgram << ": decoding " << name << ' ' << std::min(percent, 100)
+                << " %" << std::flush;
         }
     }
     if (progress)
         err << "\r\x1b[K" << std::flush;
     if (sf_error(sound.file) != SF_ERR_NO_ERROR) {
-        err << kProgram << ": cannot read " << name << ": " << EscapedForMessage(sf_strerror(sound.file)) << '\n';
+        err << kProgram << ": cannot read " << name << ": "
+            << EscapedForMessage(sf_strerror(sound.file)) << '\n';
         return 2;
     }
     decoder.Finish();

@@ -50,10 +50,11 @@ std::optional<double> FromFields(int year, int month, int day, int hour, int min
 std::optional<double> DateTimeAt(std::string_view s, std::size_t at, std::string_view dateTime,
                                  char timeSeparator) {
     int y, mo, d, h, mi, se;
-    if (!Digits(s, at, 4, y) || s.size() < at + 19 || s[at + 4] != '-' || !Digits(s, at + 5, 2, mo) ||
-        s[at + 7] != '-' || !Digits(s, at + 8, 2, d) || dateTime.find(s[at + 10]) == std::string_view::npos ||
-        !Digits(s, at + 11, 2, h) || s[at + 13] != timeSeparator || !Digits(s, at + 14, 2, mi) ||
-        s[at + 16] != timeSeparator || !Digits(s, at + 17, 2, se))
+    if (!Digits(s, at, 4, y) || s.size() < at + 19 || s[at + 4] != '-' ||
+        !Digits(s, at + 5, 2, mo) || s[at + 7] != '-' || !Digits(s, at + 8, 2, d) ||
+        dateTime.find(s[at + 10]) == std::string_view::npos || !Digits(s, at + 11, 2, h) ||
+        s[at + 13] != timeSeparator || !Digits(s, at + 14, 2, mi) || s[at + 16] != timeSeparator ||
+        !Digits(s, at + 17, 2, se))
         return std::nullopt;
     return FromFields(y, mo, d, h, mi, se);
 }
@@ -118,8 +119,9 @@ std::string UtcText(double secondsSince1970) {
     std::tm tm{};
     ::gmtime_r(&t, &tm);
     char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms - wholeSeconds * 1000));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  static_cast<int>(ms - wholeSeconds * 1000));
     return text;
 }
 

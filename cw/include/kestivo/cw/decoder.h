@@ -25,10 +25,10 @@ struct ReceivedChar {
 };
 
 struct Status {
-    double toneHz = 0;     // the tone decoded (0 before one is found)
-    double wpm = 0;        // its speed, words per minute (PARIS)
-    double snrDb = 0;      // key-down tone power over noise power in a 2,500 Hz band
-    bool signal = false;   // a CW signal is heard now
+    double toneHz = 0;   // the tone decoded (0 before one is found)
+    double wpm = 0;      // its speed, words per minute (PARIS)
+    double snrDb = 0;    // key-down tone power over noise power in a 2,500 Hz band
+    bool signal = false; // a CW signal is heard now
     bool toneLocked = false;
     bool wpmFixed = false;
 };
