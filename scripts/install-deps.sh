@@ -45,6 +45,9 @@ test_packages=(
   # lintian the package)
   dpkg-dev appstream man-db lintian
   valgrind
+  # the audio CW decoder (liquid-dsp filters, FFTW spectra, libsndfile
+  # recordings); ebook2cw keys and sox degrades the test recordings
+  libliquid-dev libfftw3-dev libsndfile1-dev ebook2cw sox
   # fuzzing, and the build that runs the tests under sanitizers
   clang libclang-rt-14-dev
 )

@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "arguments.h"
+#include "audio.h"
 #include "report.h"
 
 #include "kestivo/stream_decoder.h"
@@ -84,6 +85,8 @@ int Run(std::span<const std::string_view> arguments, int standardInput, std::ost
         }
         return follow(options, out, err);
     }
+    if (options.audio)
+        return RunAudio(options, out, err);
 
     int fd = standardInput;
     const std::string source =
