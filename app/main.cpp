@@ -1,10 +1,10 @@
 // Kestivo: decodes the CW telemetry beacons of the VEVID-E satellites.
-#include "archive/archive_session.h"
-#include "archive/pass_files.h"
-#include "archive/start_files.h"
-#include "follow_arguments.h"
-#include "follow_controller.h"
-#include "form1.h"
+#include "kestivo/ui/archive_session.h"
+#include "kestivo/ui/follow_arguments.h"
+#include "kestivo/ui/follow_controller.h"
+#include "kestivo/ui/form1.h"
+#include "kestivo/ui/pass_files.h"
+#include "kestivo/ui/start_files.h"
 
 #include "kestivo/telemetry_state.h"
 

@@ -13,11 +13,11 @@
 // arrives; and the window following nothing, for comparison.
 //
 //   QT_QPA_PLATFORM=offscreen kestivo-follow-window-bench [--benchmark_filter=...]
-#include "archive/archive_session.h"
 #include "bench_support.h"
 #include "fake_fldigi.h"
-#include "follow_controller.h"
-#include "form1.h"
+#include "kestivo/ui/archive_session.h"
+#include "kestivo/ui/follow_controller.h"
+#include "kestivo/ui/form1.h"
 
 #include "kestivo/file_follower.h"
 #include "kestivo/telemetry_state.h"

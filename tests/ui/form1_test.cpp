@@ -1,8 +1,8 @@
 // The main window as it opens: captions, places, fonts, menus, start state,
 // and how the input box hands its text to the decoder.
-#include "form_layout.h"
 #include "input_text.h"
-#include "record_navigator.h"
+#include "kestivo/ui/form_layout.h"
+#include "kestivo/ui/record_navigator.h"
 #include "ui_test_support.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // controls by name, pass texts.
 #pragma once
 
-#include "form1.h"
 #include "kestivo/telemetry_state.h"
+#include "kestivo/ui/form1.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGroupBox>

@@ -6,7 +6,7 @@
 
 #include "archive_peek.h"
 
-#include "archive/archive_session.h"
+#include "kestivo/ui/archive_session.h"
 
 #include <QAction>
 #include <QPlainTextEdit>

@@ -6,12 +6,12 @@
 #include "../ui/ui_test_support.h"
 
 #include "../ui_archive/archive_peek.h"
-#include "archive/archive_session.h"
 #include "fake_fldigi.h"
 #include "file_writers.h"
-#include "follow_arguments.h"
-#include "follow_controller.h"
-#include "fonts.h"
+#include "kestivo/ui/archive_session.h"
+#include "kestivo/ui/follow_arguments.h"
+#include "kestivo/ui/follow_controller.h"
+#include "kestivo/ui/fonts.h"
 
 #include <QMenu>
 #include <QPlainTextEdit>

@@ -1,10 +1,10 @@
-#include "archive/archive_session.h"
+#include "kestivo/ui/archive_session.h"
 
-#include "archive/history_window.h"
-#include "archive/passes_window.h"
-#include "archive/quit_signals.h"
-#include "form1.h"
 #include "input_long_lines.h"
+#include "kestivo/ui/form1.h"
+#include "kestivo/ui/history_window.h"
+#include "kestivo/ui/passes_window.h"
+#include "kestivo/ui/quit_signals.h"
 
 #include "kestivo/archive/csv_export.h"
 #include "kestivo/archive/pass_queries.h"

@@ -1,11 +1,11 @@
-#include "archive/pass_files.h"
+#include "kestivo/ui/pass_files.h"
 
-#include "archive/archive_session.h"
-#include "archive/export_file.h"
-#include "form1.h"
+#include "kestivo/ui/archive_session.h"
+#include "kestivo/ui/export_file.h"
+#include "kestivo/ui/form1.h"
 
-#include "kestivo/pass_file.h"
 #include "kestivo/archive/pass_snapshot.h"
+#include "kestivo/pass_file.h"
 #include "kestivo/utf.h"
 #include "kestivo/value_writers.h"
 

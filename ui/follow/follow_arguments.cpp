@@ -1,4 +1,4 @@
-#include "follow_arguments.h"
+#include "kestivo/ui/follow_arguments.h"
 
 namespace kestivo::ui {
 

@@ -1,7 +1,7 @@
-#include "follow_controller.h"
+#include "kestivo/ui/follow_controller.h"
 
-#include "form1.h"
 #include "input_long_lines.h"
+#include "kestivo/ui/form1.h"
 
 #include "kestivo/file_follower.h"
 #include "kestivo/fldigi_client.h"
