@@ -121,6 +121,21 @@ bool ContinuesLine(const QTextBlock& block) {
     return block.blockFormat().boolProperty(kContinues);
 }
 
+int JoinsIn(const QTextDocument& document, int from, int to) {
+    // Most texts hold no long line: no block format marks a join.
+    bool marked = false;
+    for (const QTextFormat& format : document.allFormats())
+        marked = marked || (format.isBlockFormat() && format.boolProperty(kContinues));
+    if (!marked || to <= from)
+        return 0;
+    int joins = 0;
+    for (QTextBlock b = document.findBlock(from + 1); b.isValid() && b.position() - 1 < to;
+         b = b.next())
+        if (b.position() - 1 >= from && ContinuesLine(b))
+            ++joins;
+    return joins;
+}
+
 void HandOverInput(const QTextDocument& document, std::u16string& out) {
     // The raw text keeps every character as typed (toPlainText would turn a
     // no-break space into a space); its paragraph separators are the breaks.

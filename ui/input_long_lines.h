@@ -31,6 +31,9 @@ bool IsRecut(const QTextDocument& document);
 // True when `block` goes on the line of the block before it.
 bool ContinuesLine(const QTextBlock& block);
 
+// The joins whose separators lie in [from, to) of the document.
+int JoinsIn(const QTextDocument& document, int from, int to);
+
 // The document's text in the form the decoder splits at, through the shared
 // line rule: joins vanish, every line break becomes CR LF. `out` is reused.
 void HandOverInput(const QTextDocument& document, std::u16string& out);

@@ -42,8 +42,9 @@ struct Window {
     explicit Window(const QTemporaryDir& dir) {
         form = std::make_unique<ui::Form1>(state);
         session = std::make_unique<ui::ArchiveSession>(
-            *form, QDir(dir.path()).filePath("archive.sqlite").toStdString(), std::string("BENCH"));
-        following = ui::FollowController::Install(*form);
+            form->Face(), QDir(dir.path()).filePath("archive.sqlite").toStdString(),
+            std::string("BENCH"));
+        following = ui::FollowController::Install(form->Face());
         QObject::connect(following, &ui::FollowController::TextReceived, session.get(),
                          &ui::ArchiveSession::LiveTextArrived);
         form->show();

@@ -41,7 +41,7 @@ struct FilesWindow : ArchivedWindow {
 
     explicit FilesWindow(std::optional<std::string> archive = std::nullopt)
         : ArchivedWindow(std::move(archive)) {
-        files = std::make_unique<PassFiles>(*form, *session, state);
+        files = std::make_unique<PassFiles>(form->Face(), *session, state);
         files->Ask().askOpenFiles = [this] {
             ++asked;
             return toOpen;

@@ -37,8 +37,8 @@ struct FollowingWindow : test::Window {
     explicit FollowingWindow(std::optional<std::string> archive = std::nullopt) {
         if (!archive)
             archive = dir.filePath(QStringLiteral("archive.sqlite")).toStdString();
-        session = std::make_unique<ArchiveSession>(*form, archive, std::string("TEST"));
-        following = FollowController::Install(*form);
+        session = std::make_unique<ArchiveSession>(form->Face(), archive, std::string("TEST"));
+        following = FollowController::Install(form->Face());
         QObject::connect(following, &FollowController::TextReceived, session.get(),
                          &ArchiveSession::LiveTextArrived);
     }
@@ -143,6 +143,41 @@ private slots:
         QCOMPARE(w.ArchivedRecords(),
                  QStringList({"1 typed S2 1 -", "2 follow M2 1 -", "2 follow M2 2 live",
                               "2 follow S1 1 live", "3 follow M6 1 live"}));
+    }
+
+    // A decoder that prints a long run without a break (noise, a stuck key):
+    // the box keeps the followed line in pieces as it does a typed one, and
+    // the decoder, the archive and the box's rows see one whole line.
+    void followedLongLineIsKeptInPieces() {
+        FollowingWindow w;
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        const QString path = w.dir.filePath("rx.txt");
+        Rewrite(path, "M2 1A2 3F4\n");
+        w.following->FollowFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M2 1A2 3F4\n"), kWaitMs);
+        QByteArray run;
+        for (int i = 0; i < 6000; ++i)
+            run += static_cast<char>('a' + i % 26);
+        // Appended in parts, as a decoder writes: a join may fall anywhere.
+        Append(path, "S1 80 40 C0 FF ");
+        for (int part = 0; part < 3; ++part) {
+            Append(path, run.mid(part * 2000, 2000));
+            QTRY_VERIFY_WITH_TIMEOUT(QString::fromStdU16String(w.form->InputText())
+                                         .endsWith(QString::fromLatin1(run.mid(part * 2000, 2000))),
+                                     kWaitMs);
+        }
+        Append(path, "\n");
+        const QString handed = "M2 1A2 3F4\r\nS1 80 40 C0 FF " + QString::fromLatin1(run) + "\r\n";
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdU16String(w.form->InputText()), handed, kWaitMs);
+        QVERIFY(w.Input().document()->blockCount() > 10); // kept in pieces
+        const QList<QList<int>> lines = test::RowsByLine(w.Input(), w.form->InputText());
+        QCOMPARE(lines.size(), 3);
+        for (int i = 0; i + 1 < lines[1].size(); ++i)
+            QCOMPARE(lines[1][i], lines[1].first()); // wrapped as one line
+        QCOMPARE(w.state.Count(Tag::S1), 1);
+        w.session->Current().Flush();
+        QCOMPARE(w.session->Current().Snapshot().text, handed);
     }
 
     void fldigiItemFollowsRetriesAndTheCheckedItemStops() {

@@ -2,8 +2,7 @@
 // "Save Pass As..." and "Export Values...", files and folders dropped on the
 // window, and the files named on the command line. Every file opened becomes
 // an archived pass of its own; the last one is shown in the box and is the
-// current pass. It fits itself onto Form1 and its ArchiveSession from the
-// outside.
+// current pass. It works through the window's face and its ArchiveSession.
 #pragma once
 
 #include "kestivo/telemetry_state.h"
@@ -18,7 +17,7 @@
 namespace kestivo::ui {
 
 class ArchiveSession;
-class Form1;
+class WindowFace;
 
 enum class ValueFormat { Csv, Json };
 
@@ -45,7 +44,7 @@ public:
     static constexpr const char* kValueFilters = "CSV files (*.csv);;JSON files (*.json)";
 
     // `state` is the state the window decodes into: its tables are exported.
-    PassFiles(Form1& form, ArchiveSession& session, const TelemetryState& state,
+    PassFiles(WindowFace& face, ArchiveSession& session, const TelemetryState& state,
               QObject* parent = nullptr);
 
     Dialogs& Ask() { return dialogs_; }
@@ -76,7 +75,7 @@ private:
     bool WriteFile(const QString& path, const std::string& bytes, const QString& done);
     void Warn(const QStringList& failures);
 
-    Form1& form_;
+    WindowFace& face_;
     ArchiveSession& session_;
     const TelemetryState& state_;
     Dialogs dialogs_;

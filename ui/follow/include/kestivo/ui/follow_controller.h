@@ -20,24 +20,21 @@
 #include <memory>
 
 class QAction;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
 
 namespace kestivo::ui {
 
-class Form1;
+class WindowFace;
 
 class FollowController : public QObject {
     Q_OBJECT
 public:
-    // Fits the controller onto `form` (its Text8, Text7 and File menu, the
-    // items going above Exit) with the FLDIGI value the window read.
-    static FollowController* Install(Form1& form);
+    // Fits the controller onto the window with the FLDIGI value of conf.ini;
+    // following stops first in the window's shutdown, so that what the line
+    // maker held back is in the pass the archive takes.
+    static FollowController* Install(WindowFace& face);
 
-    // Puts the two items into `fileMenu` before `before` (Exit).
-    FollowController(QPlainTextEdit& box, QLineEdit& statusLine, QMenu& fileMenu, QAction* before,
-                     QObject* parent = nullptr);
+    // Puts the items into the sources section of the File menu.
+    explicit FollowController(WindowFace& face, QObject* parent = nullptr);
     ~FollowController() override;
 
     // Follows the file at `path`, or fldigi at `address` (HOST:PORT; empty:
@@ -61,9 +58,6 @@ signals:
     // the source held it when following began (it has no arrival time).
     void TextReceived(const QString& crlfPiece, const QDateTime& utc, const QString& source);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void Follow(std::unique_ptr<live::TextSource> source, QAction* item);
     void OnNewPass(const QString& text);
@@ -72,13 +66,10 @@ private:
     void AppendAtEnd(const QString& text);
     // Ends the line maker's text: what it held back goes to the box.
     void FinishLines();
-    // The box's text from `position` to its end, with CR LF breaks.
-    QString CrLfTextFrom(int position) const;
     void ChooseFile();
     void UpdateChecks(QAction* checked);
 
-    QPlainTextEdit& box_;
-    QLineEdit& statusLine_;
+    WindowFace& face_;
     QAction* followFile_ = nullptr;
     QAction* followFldigi_ = nullptr;
     std::unique_ptr<live::TextSource> source_;
