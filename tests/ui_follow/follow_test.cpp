@@ -12,6 +12,7 @@
 #include "kestivo/ui/follow_arguments.h"
 #include "kestivo/ui/follow_controller.h"
 #include "kestivo/ui/fonts.h"
+#include "kestivo/ui/pass_files.h"
 
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -85,6 +86,64 @@ private slots:
         }
         QCOMPARE(texts, QStringList({"New Pass", "Passes...", "History...", "Follow File...",
                                      "Follow fldigi", "Exit"}));
+    }
+
+    // The archive, the pass files and following fitted onto a window whose
+    // controls have lost their names: they work through the face alone.
+    void addOnsFindNothingByName() {
+        test::Window w;
+        auto* menu = w.Get<QMenu>(QStringLiteral("MnuFile"));
+        auto* status = w.Get<QLineEdit>(QStringLiteral("Text7"));
+        auto* box = w.Get<QPlainTextEdit>(QStringLiteral("Text8"));
+        for (QObject* child : w.form->findChildren<QObject*>())
+            child->setObjectName(QStringLiteral("renamed"));
+        QTemporaryDir dir;
+        ArchiveSession session(w.form->Face(),
+                               dir.filePath(QStringLiteral("archive.sqlite")).toStdString(),
+                               std::string("TEST"));
+        PassFiles files(w.form->Face(), session, w.state);
+        FollowController following(w.form->Face());
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(texts, QStringList({"New Pass", "Open Pass...", "Save Pass As...",
+                                     "Export Values...", "Passes...", "History...", "-",
+                                     "Follow File...", "Follow fldigi", "-", "Exit"}));
+        const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+        files.Open({missing});
+        QVERIFY2(status->text().contains(missing), qPrintable(status->text()));
+        QTest::keyClicks(box, QStringLiteral("M2 1A2 3F4"));
+        session.Current().Flush();
+        QCOMPARE(session.Current().Snapshot().text, QString("M2 1A2 3F4"));
+    }
+
+    // Whichever way the window is left, following stops before the pass is
+    // handed over: what the line maker held back is in the archived pass.
+    void leavingStopsTheSourceBeforeThePassIsArchived_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("File > Exit") << "exit";
+        QTest::newRow("window closed") << "close";
+    }
+    void leavingStopsTheSourceBeforeThePassIsArchived() {
+        QFETCH(QString, way);
+        FollowingWindow w;
+        FollowController* following = w.following;
+        w.form->show();
+        const QString path = w.dir.filePath("rx.txt");
+        Rewrite(path, "");
+        w.following->FollowFile(path);
+        // "RU2VE" may begin a call sign: the line maker holds it back.
+        Append(path, "M2 1A2 3F4 RU2VE");
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M2 1A2 3F4 "), kWaitMs);
+        if (way == "exit")
+            w.Item("MenuFileExit")->trigger();
+        else
+            w.form->close();
+        QVERIFY(following->Source() == nullptr);
+        QCOMPARE(w.Input().toPlainText(), QString("M2 1A2 3F4 RU2VE"));
+        QCOMPARE(test::PeekArchive(w.dir.filePath(QStringLiteral("archive.sqlite")),
+                                   QStringLiteral("SELECT source, text FROM passes")),
+                 QStringList({"follow M2 1A2 3F4 RU2VE"}));
     }
 
     void fileArrivesAtTheEndWithoutMovingTheOperatorsCursor() {
