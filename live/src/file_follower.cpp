@@ -1,5 +1,7 @@
 #include "kestivo/file_follower.h"
 
+#include "kestivo/pass_file.h"
+
 #include "pass_reader.h"
 
 #include <QFile>
@@ -119,6 +121,12 @@ void FileFollower::check() {
     struct stat now;
     if (::fstat(fd_, &now) != 0)
         return;
+    if (now.st_size > kMaxPassFileBytes) {
+        // Grown past the size of a pass: the pass ends where it was read to.
+        closeFile();
+        tooLarge();
+        return;
+    }
     if (now.st_size < pass_->position()) {
         startPass(); // truncated
         return;
@@ -145,6 +153,11 @@ bool FileFollower::openFile() {
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         closeFile();
         waiting(QStringLiteral("%1 is not a file, retrying").arg(path_));
+        return false;
+    }
+    if (st.st_size > kMaxPassFileBytes) {
+        closeFile();
+        tooLarge();
         return false;
     }
     device_ = static_cast<quint64>(st.st_dev);
@@ -225,6 +238,12 @@ void FileFollower::watch() {
 
 void FileFollower::waiting(const QString& status) {
     setStatus(State::Waiting, status);
+}
+
+void FileFollower::tooLarge() {
+    waiting(QStringLiteral("%1 is larger than %2 MB and is not read, retrying")
+                .arg(path_)
+                .arg(kMaxPassFileBytes / (1024 * 1024)));
 }
 
 void FileFollower::cannotRead(int error) {
