@@ -52,9 +52,7 @@ int main(int argc, char* argv[]) {
     // The files first: a pass followed from the start is the last one.
     for (const QString& failure : files->Open(start.paths))
         std::fprintf(stderr, "kestivo: %s\n", failure.toLocal8Bit().constData());
-    if (follow.kind == kestivo::ui::FollowRequest::Kind::File)
-        following->FollowFile(follow.target);
-    else if (follow.kind == kestivo::ui::FollowRequest::Kind::Fldigi)
-        following->FollowFldigi(follow.target);
+    if (!follow.kind.isEmpty())
+        following->Follow(follow.kind, follow.target);
     return QApplication::exec();
 }

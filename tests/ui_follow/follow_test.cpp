@@ -8,6 +8,8 @@
 #include "../ui_archive/archive_peek.h"
 #include "fake_fldigi.h"
 #include "file_writers.h"
+#include "kestivo/archive/pass_snapshot.h"
+#include "kestivo/source_kinds.h"
 #include "kestivo/ui/archive_session.h"
 #include "kestivo/ui/follow_arguments.h"
 #include "kestivo/ui/follow_controller.h"
@@ -17,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace kestivo::ui;
 using namespace std::chrono_literals;
@@ -67,6 +70,35 @@ struct FollowingWindow : test::Window {
                            "ORDER BY p.id, r.tag, r.record"));
     }
 };
+
+// A source of a kind added to the table by a test: its first text at once.
+class StandInSource : public kestivo::live::TextSource {
+public:
+    explicit StandInSource(QString target) : target_(std::move(target)) {}
+    void start() override {
+        setStatus(State::Following, "standing in for " + target_);
+        QTimer::singleShot(0, this, [this] { emit newPass("M2 1A2 3F4\n"); });
+    }
+    void stop() override { setStatus(State::Stopped, {}); }
+    QString kind() const override { return QStringLiteral("stand-in"); }
+
+private:
+    QString target_;
+};
+
+kestivo::live::SourceKind StandInRow() {
+    return {QStringLiteral("stand-in"),
+            QStringLiteral("stand-in-archived"),
+            QStringLiteral("Follow Stand-in"),
+            QStringLiteral("MenuFileFollowStandIn"),
+            false,
+            QStringLiteral("--follow-stand-in"),
+            QStringLiteral("NAME"),
+            false,
+            [](const QString& target, const kestivo::settings::Settings&) {
+                return kestivo::live::MadeSource{std::make_unique<StandInSource>(target), {}};
+            }};
+}
 
 } // namespace
 
@@ -144,6 +176,50 @@ private slots:
         QCOMPARE(test::PeekArchive(w.dir.filePath(QStringLiteral("archive.sqlite")),
                                    QStringLiteral("SELECT source, text FROM passes")),
                  QStringList({"follow M2 1A2 3F4 RU2VE"}));
+    }
+
+    // One row added to the source table: a File menu item, an option and an
+    // archive name, and following it works as for the program's own rows.
+    void sourceTableDrivesMenuOptionsAndArchiveNames() {
+        const kestivo::live::ScopedSourceKind row(StandInRow());
+        FollowingWindow w;
+        QStringList texts;
+        for (QAction* a : w.Get<QMenu>(QStringLiteral("MnuFile"))->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        QCOMPARE(texts, QStringList({"New Pass", "Passes...", "History...", "Follow File...",
+                                     "Follow fldigi", "Follow Stand-in", "Exit"}));
+
+        const FollowRequest request = ParseFollowArguments({"--follow-stand-in", "rig"});
+        QCOMPARE(request.kind, QString("stand-in"));
+        QCOMPARE(request.target, QString("rig"));
+        QCOMPARE(ParseFollowArguments({"--follow", "a", "--follow-stand-in"}).error,
+                 QString("only one of --follow, --follow-fldigi and --follow-stand-in can be "
+                         "given"));
+        using kestivo::archive::PassSource;
+        QCOMPARE(kestivo::archive::SourceOfKind("stand-in"), PassSource{"stand-in-archived"});
+        QCOMPARE(kestivo::archive::SourceFromName("stand-in-archived"),
+                 PassSource{"stand-in-archived"});
+
+        QAction* item = w.Item("MenuFileFollowStandIn");
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M2 1A2 3F4\n"), kWaitMs);
+        QCOMPARE(w.Status(), QString("standing in for "));
+        QCOMPARE(w.session->Current().Snapshot().source, PassSource{"stand-in-archived"});
+        item->trigger();
+        QVERIFY(w.following->Source() == nullptr);
+    }
+
+    // Without its row, the kind is unknown everywhere, and an archived pass
+    // of it is refused with a message, never opened as typed text.
+    void unknownKindIsSaid() {
+        QVERIFY(!kestivo::archive::SourceFromName("stand-in-archived").has_value());
+        QCOMPARE(ParseFollowArguments({"--follow-stand-in"}).others,
+                 QStringList({"--follow-stand-in"}));
+        FollowingWindow w;
+        QVERIFY(!w.following->Follow("stand-in", {}));
+        QCOMPARE(w.Status(), QString("stand-in is no source that can be followed"));
     }
 
     void fileArrivesAtTheEndWithoutMovingTheOperatorsCursor() {
@@ -317,27 +393,30 @@ private slots:
     }
 
     void commandLineOptions() {
-        using K = FollowRequest::Kind;
         const struct {
             QStringList arguments;
-            K kind;
+            QString kind;
             QString target;
-            bool error;
+            QString error;
             QStringList others; // left to the other options: files to open
         } cases[] = {
-            {{}, K::None, {}, false, {}},
-            {{"--follow", "/tmp/rx.txt"}, K::File, "/tmp/rx.txt", false, {}},
-            {{"--follow-fldigi"}, K::Fldigi, {}, false, {}},
-            {{"--follow-fldigi", "shack:7362"}, K::Fldigi, "shack:7362", false, {}},
-            {{"--follow"}, K::None, {}, true, {}},
-            {{"--follow", "a", "--follow-fldigi"}, K::File, "a", true, {}},
-            {{"a.txt", "--follow", "rx.txt", "logs"}, K::File, "rx.txt", false, {"a.txt", "logs"}},
-            {{"--", "--follow", "x"}, K::None, {}, false, {"--", "--follow", "x"}},
+            {{}, {}, {}, {}, {}},
+            {{"--follow", "/tmp/rx.txt"}, "follow", "/tmp/rx.txt", {}, {}},
+            {{"--follow-fldigi"}, "fldigi", {}, {}, {}},
+            {{"--follow-fldigi", "shack:7362"}, "fldigi", "shack:7362", {}, {}},
+            {{"--follow"}, {}, {}, "--follow needs a FILE", {}},
+            {{"--follow", "a", "--follow-fldigi"},
+             {},
+             {},
+             "only one of --follow and --follow-fldigi can be given",
+             {}},
+            {{"a.txt", "--follow", "rx.txt", "logs"}, "follow", "rx.txt", {}, {"a.txt", "logs"}},
+            {{"--", "--follow", "x"}, {}, {}, {}, {"--", "--follow", "x"}},
         };
         for (const auto& c : cases) {
             const FollowRequest r = ParseFollowArguments(c.arguments);
-            QCOMPARE(r.error.isEmpty(), !c.error);
-            if (!c.error) {
+            QCOMPARE(r.error, c.error);
+            if (c.error.isEmpty()) {
                 QCOMPARE(r.kind, c.kind);
                 QCOMPARE(r.target, c.target);
                 QCOMPARE(r.others, c.others);

@@ -135,8 +135,14 @@ void ArchiveSession::ShowHistory() {
 
 void ArchiveSession::LiveTextArrived(const QString& crlfPiece, const QDateTime& utc,
                                      const QString& source) {
-    if (const std::optional<PassSource> kind = SourceFromName(source))
+    // A source the table does not name cannot be archived as what it is:
+    // that is said; its text stays in the pass without source and times.
+    if (const std::optional<PassSource> kind = SourceOfKind(source))
         current_->Arrived(crlfPiece, utc, *kind);
+    else
+        Say(QStringLiteral("source \"%1\" is not in the source table: its text is archived "
+                           "without its source and arrival times")
+                .arg(source));
 }
 
 bool ArchiveSession::OpenPass(qint64 id) {

@@ -1,9 +1,7 @@
 #include "kestivo/ui/follow_controller.h"
 
+#include "kestivo/source_kinds.h"
 #include "kestivo/ui/window_face.h"
-
-#include "kestivo/file_follower.h"
-#include "kestivo/fldigi_client.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -13,8 +11,6 @@ namespace kestivo::ui {
 
 FollowController* FollowController::Install(WindowFace& face) {
     auto* following = new FollowController(face, &face);
-    if (const std::optional<std::string>& fldigi = face.Settings().fldigi)
-        following->SetFldigiSetting(QString::fromStdString(*fldigi));
     QPointer<FollowController> self(following);
     face.OnShutdown(ShutdownStep::StopSource, [self] {
         if (self)
@@ -24,26 +20,15 @@ FollowController* FollowController::Install(WindowFace& face) {
 }
 
 FollowController::FollowController(WindowFace& face, QObject* parent)
-    : QObject(parent), face_(face) {
-    followFile_ = face_.AddMenuItem(MenuSection::Sources, QStringLiteral("Follow File..."),
-                                    QStringLiteral("MenuFileFollowFile"));
-    followFile_->setCheckable(true);
-    followFldigi_ = face_.AddMenuItem(MenuSection::Sources, QStringLiteral("Follow fldigi"),
-                                      QStringLiteral("MenuFileFollowFldigi"));
-    followFldigi_->setCheckable(true);
-    // An item stops following when its source is the one followed, and
-    // otherwise starts following it; the checks then say what is followed.
-    auto toggle = [this](QAction* item, const QString& kind, auto start) {
-        connect(item, &QAction::triggered, this, [this, item, kind, start] {
-            if (source_ && source_->kind() == kind)
-                Stop();
-            else
-                start();
-            UpdateChecks(source_ && source_->kind() == kind ? item : nullptr);
-        });
-    };
-    toggle(followFile_, QStringLiteral("follow"), [this] { ChooseFile(); });
-    toggle(followFldigi_, QStringLiteral("fldigi"), [this] { FollowFldigi({}); });
+    : QObject(parent), face_(face), settings_(face.Settings()) {
+    for (const live::SourceKind& row : live::SourceKinds()) {
+        if (row.menuText.isEmpty() || !row.make)
+            continue;
+        QAction* item = face_.AddMenuItem(MenuSection::Sources, row.menuText, row.menuName);
+        item->setCheckable(true);
+        items_[row.name] = item;
+        connect(item, &QAction::triggered, this, [this, kind = row.name] { Chosen(kind); });
+    }
 }
 
 FollowController::~FollowController() {
@@ -51,23 +36,44 @@ FollowController::~FollowController() {
         source_->stop();
 }
 
+// An item stops following when its source is the one followed, and
+// otherwise starts following it; the checks then say what is followed.
+void FollowController::Chosen(const QString& kind) {
+    const live::SourceKind* row = live::FindSourceKind(kind);
+    if (source_ && source_->kind() == kind) {
+        Stop();
+    } else if (row != nullptr && row->asksForFile) {
+        const QString path = QFileDialog::getOpenFileName(&face_.Window(), row->menuText);
+        if (!path.isEmpty())
+            Follow(kind, path);
+    } else {
+        Follow(kind, {});
+    }
+    UpdateChecks();
+}
+
+bool FollowController::Follow(const QString& kind, const QString& target) {
+    const live::SourceKind* row = live::FindSourceKind(kind);
+    if (row == nullptr || !row->make) {
+        face_.Say(QStringLiteral("%1 is no source that can be followed").arg(kind));
+        return false;
+    }
+    live::MadeSource made = row->make(target, settings_);
+    if (!made.source) {
+        face_.Say(made.error);
+        UpdateChecks();
+        return false;
+    }
+    Start(std::move(made.source));
+    return true;
+}
+
 void FollowController::FollowFile(const QString& path) {
-    Follow(std::make_unique<live::FileFollower>(path), followFile_);
+    Follow(QStringLiteral("follow"), path);
 }
 
 bool FollowController::FollowFldigi(const QString& address) {
-    const QString text = !address.isEmpty() ? address : fldigiSetting_;
-    live::FldigiAddress where;
-    if (!text.isEmpty()) {
-        const std::optional<live::FldigiAddress> parsed = live::ParseFldigiAddress(text);
-        if (!parsed) {
-            face_.Say(QStringLiteral("fldigi address %1 cannot be read").arg(text));
-            return false;
-        }
-        where = *parsed;
-    }
-    Follow(std::make_unique<live::FldigiClient>(where), followFldigi_);
-    return true;
+    return Follow(QStringLiteral("fldigi"), address);
 }
 
 void FollowController::Stop() {
@@ -77,10 +83,10 @@ void FollowController::Stop() {
     FinishLines();
     source_.reset();
     face_.Say({});
-    UpdateChecks(nullptr);
+    UpdateChecks();
 }
 
-void FollowController::Follow(std::unique_ptr<live::TextSource> source, QAction* item) {
+void FollowController::Start(std::unique_ptr<live::TextSource> source) {
     Stop();
     source_ = std::move(source);
     lines_ = LineMaker();
@@ -94,7 +100,7 @@ void FollowController::Follow(std::unique_ptr<live::TextSource> source, QAction*
         if (source_ && source_->state() == live::TextSource::State::Waiting)
             firstPass_ = false;
     });
-    UpdateChecks(item);
+    UpdateChecks();
     source_->start();
 }
 
@@ -131,16 +137,9 @@ void FollowController::AppendAtEnd(const QString& text) {
         emit TextReceived(piece, QDateTime::currentDateTimeUtc(), source_->kind());
 }
 
-void FollowController::ChooseFile() {
-    const QString path =
-        QFileDialog::getOpenFileName(&face_.Window(), QStringLiteral("Follow File"));
-    if (!path.isEmpty())
-        FollowFile(path);
-}
-
-void FollowController::UpdateChecks(QAction* checked) {
-    followFile_->setChecked(checked == followFile_);
-    followFldigi_->setChecked(checked == followFldigi_);
+void FollowController::UpdateChecks() {
+    for (const auto& [kind, item] : items_)
+        item->setChecked(source_ && source_->kind() == kind);
 }
 
 } // namespace kestivo::ui
