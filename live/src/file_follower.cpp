@@ -74,6 +74,7 @@ void FileFollower::start() {
     running_ = true;
     pass_->reset();
     QTimer::singleShot(0, this, &FileFollower::check);
+    timer_.setInterval(checkPeriod());
     timer_.start();
 }
 

@@ -83,10 +83,11 @@ TEST_P(FollowFile, FileOverThePassSizeIsNotRead) {
 
 TEST_P(FollowFile, OneCharacterPerWrite) {
     Append(path_, "");
+    // With the periodic check alone every character costs a check period.
+    follower_.setCheckPeriod(std::chrono::milliseconds(20));
     follower_.start();
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
-    // With the periodic check alone every character costs half a second.
-    const QString text = GetParam() ? "RU2VEZ M2 1A2 3F4 S1 80 40 C0 FF" : "S1 8";
+    const QString text = "RU2VEZ M2 1A2 3F4 S1 80 40 C0 FF";
     QString expected;
     for (QChar c : text) {
         Append(path_, QString(c).toUtf8());

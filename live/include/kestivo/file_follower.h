@@ -38,8 +38,9 @@ class PassReader;
 class FileFollower : public TextSource {
     Q_OBJECT
 public:
-    // The period of the check that does not rely on notifications.
-    static constexpr std::chrono::milliseconds kCheckPeriod{500};
+    // The period of the check that does not rely on notifications, unless
+    // setCheckPeriod says otherwise.
+    static constexpr std::chrono::milliseconds kCheckPeriod = kDefaultCheckPeriod;
 
     explicit FileFollower(const QString& path, QObject* parent = nullptr);
     ~FileFollower() override;
