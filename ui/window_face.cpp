@@ -96,10 +96,11 @@ void WindowFace::OnContentsChange(int position, int /*removed*/, int added) {
         return;
     // Positions and counts leave out the joins of long lines: those before
     // the edit and those among what it inserted (an undo puts back joins).
+    const JoinCounts joins = CountJoins(document, position, added);
     InputEdit edit;
-    edit.position = position - JoinsIn(document, 0, position);
-    edit.added = added - JoinsIn(document, position, position + added);
-    edit.length = input_.TextLength();
+    edit.position = position - joins.before;
+    edit.added = added - joins.inAdded;
+    edit.length = document.characterCount() - 1 - joins.total;
     edit.removed = static_cast<int>(length_ + edit.added - edit.length);
     length_ = edit.length;
     emit InputEdited(edit);
