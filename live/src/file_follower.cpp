@@ -1,5 +1,7 @@
 #include "kestivo/file_follower.h"
 
+#include "kestivo/pass_file.h"
+
 #include "pass_reader.h"
 
 #include "kestivo/native_files.h"
@@ -67,6 +69,7 @@ void FileFollower::start() {
     running_ = true;
     pass_->reset();
     QTimer::singleShot(0, this, &FileFollower::check);
+    timer_.setInterval(checkPeriod());
     timer_.start();
 }
 
@@ -112,6 +115,12 @@ void FileFollower::check() {
     const auto now = files::StampOf(fd_);
     if (!now)
         return;
+    if (now->size > kMaxPassFileBytes) {
+        // Grown past the size of a pass: the pass ends where it was read to.
+        closeFile();
+        tooLarge();
+        return;
+    }
     if (now->size < pass_->position()) {
         startPass(); // truncated
         return;
@@ -137,6 +146,11 @@ bool FileFollower::openFile() {
     if (!stamp || stamp->kind != files::FileKind::Regular) {
         closeFile();
         waiting(QStringLiteral("%1 is not a file, retrying").arg(path_));
+        return false;
+    }
+    if (stamp->size > kMaxPassFileBytes) {
+        closeFile();
+        tooLarge();
         return false;
     }
     open_ = *stamp;
@@ -216,6 +230,12 @@ void FileFollower::watch() {
 
 void FileFollower::waiting(const QString& status) {
     setStatus(State::Waiting, status);
+}
+
+void FileFollower::tooLarge() {
+    waiting(QStringLiteral("%1 is larger than %2 MB and is not read, retrying")
+                .arg(path_)
+                .arg(kMaxPassFileBytes / (1024 * 1024)));
 }
 
 void FileFollower::cannotRead(int error) {

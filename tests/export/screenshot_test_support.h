@@ -5,8 +5,8 @@
 // receives and then misbehaves as told or hands over to kestivo-convert.
 #pragma once
 
-#include "form1.h"
 #include "kestivo/screenshot_export.h"
+#include "kestivo/ui/form1.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,4 +1,5 @@
 #include "kestivo/file_follower.h"
+#include "kestivo/pass_file.h"
 
 #include "file_writers.h"
 #include "source_log.h"
@@ -66,12 +67,33 @@ TEST_P(FollowFile, TheFileTextIsANewPassAndAppendsArriveAsTheyAre) {
     EXPECT_FALSE(log_.contains(Kind::Text, {}));
 }
 
+// The size rule of pass files: a followed file over 64 MB is not read (a
+// sparse file: nothing is written to disk), said on the status line; a file
+// that grows past it ends its pass there, and one cut down is followed again.
+TEST_P(FollowFile, FileOverThePassSizeIsNotRead) {
+    const QString tooLarge = path_ + " is larger than 64 MB and is not read, retrying";
+    Append(path_, "M2 1A2 3F4\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(path_).constData(), kMaxPassFileBytes + 1), 0);
+    follower_.start();
+    ASSERT_TRUE(log_.waitForStatus(tooLarge));
+    EXPECT_EQ(log_.passes, 0);
+    EXPECT_EQ(follower_.state(), TextSource::State::Waiting);
+
+    Rewrite(path_, "M2 1A2 3F4\n");
+    ASSERT_TRUE(log_.waitForText("M2 1A2 3F4\n"));
+    EXPECT_EQ(log_.passes, 1);
+    ASSERT_EQ(::truncate(QFile::encodeName(path_).constData(), kMaxPassFileBytes + 1), 0);
+    ASSERT_TRUE(log_.waitForStatus(tooLarge));
+    EXPECT_EQ(log_.passText, "M2 1A2 3F4\n"); // nothing of the rest arrived
+}
+
 TEST_P(FollowFile, OneCharacterPerWrite) {
     Append(path_, "");
+    // With the periodic check alone every character costs a check period.
+    follower_.setCheckPeriod(std::chrono::milliseconds(20));
     follower_.start();
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
-    // With the periodic check alone every character costs half a second.
-    const QString text = GetParam() ? "RU2VEZ M2 1A2 3F4 S1 80 40 C0 FF" : "S1 8";
+    const QString text = "RU2VEZ M2 1A2 3F4 S1 80 40 C0 FF";
     QString expected;
     for (QChar c : text) {
         Append(path_, QString(c).toUtf8());

@@ -2,9 +2,9 @@
 // from the input box, the status line, and the Passes and History windows.
 #include "archived_window.h"
 
-#include "archive/history_window.h"
-#include "archive/passes_window.h"
-#include "fonts.h"
+#include "kestivo/ui/fonts.h"
+#include "kestivo/ui/history_window.h"
+#include "kestivo/ui/passes_window.h"
 
 #include "kestivo/archive/pass_list_model.h"
 

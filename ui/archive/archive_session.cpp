@@ -1,22 +1,17 @@
-#include "archive/archive_session.h"
+#include "kestivo/ui/archive_session.h"
 
-#include "archive/history_window.h"
-#include "archive/passes_window.h"
-#include "archive/quit_signals.h"
-#include "form1.h"
-#include "input_long_lines.h"
+#include "kestivo/ui/history_window.h"
+#include "kestivo/ui/passes_window.h"
+#include "kestivo/ui/quit_signals.h"
+#include "kestivo/ui/window_face.h"
 
 #include "kestivo/archive/csv_export.h"
 #include "kestivo/archive/pass_queries.h"
 
-#include <QApplication>
-#include <QCloseEvent>
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QTextDocument>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -28,19 +23,16 @@ QString UnarchivedFolder() {
     return QFileInfo(DefaultArchiveFile()).absolutePath() + QStringLiteral("/unarchived");
 }
 
-ArchiveSession* ArchiveSession::Install(Form1& form) {
-    const settings::Settings& read = form.FileSettings();
-    auto* session = new ArchiveSession(form, read.archive, read.station, &form);
+ArchiveSession* ArchiveSession::Install(WindowFace& face) {
+    const settings::Settings& read = face.Settings();
+    auto* session = new ArchiveSession(face, read.archive, read.station, &face);
     QuitOnTerminationSignals();
     return session;
 }
 
-ArchiveSession::ArchiveSession(Form1& form, const std::optional<std::string>& archive,
+ArchiveSession::ArchiveSession(WindowFace& face, const std::optional<std::string>& archive,
                                const std::optional<std::string>& station, QObject* parent)
-    : QObject(parent), form_(form) {
-    box_ = form.findChild<QPlainTextEdit*>(QStringLiteral("Text8"));
-    status_ = form.findChild<QLineEdit*>(QStringLiteral("Text7"));
-
+    : QObject(parent), face_(face) {
     const ArchiveSetting setting = ParseArchiveSetting(archive);
     if (!setting.error.isEmpty())
         Say(UnavailableText(setting.error));
@@ -50,21 +42,25 @@ ArchiveSession::ArchiveSession(Form1& form, const std::optional<std::string>& ar
         connect(writer_.get(), &ArchiveWriter::Unavailable, this, &ArchiveSession::Say);
         connect(writer_.get(), &ArchiveWriter::Available, this, [this] {
             // The outage is over: its message goes if nothing else replaced it.
-            if (status_ != nullptr && !said_.isEmpty() && status_->text() == said_)
-                status_->clear();
+            if (!said_.isEmpty() && face_.Said() == said_)
+                face_.Say({});
         });
     }
     current_ = new CurrentPass(
-        writer_.get(),
-        [this] {
-            const std::u16string& text = form_.InputText();
-            return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-        },
-        this);
+        writer_.get(), [this] { return face_.InputText(); }, this);
     FeedBox();
     AddMenuItems();
-    form.installEventFilter(this);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Finish(); });
+    // The pass is handed over once the source stopped, then the archive
+    // writes what it holds; once, whichever way the program is left.
+    QPointer<ArchiveSession> self(this);
+    face_.OnShutdown(ShutdownStep::FlushPass, [self] {
+        if (self)
+            self->current_->Flush();
+    });
+    face_.OnShutdown(ShutdownStep::FinishArchive, [self] {
+        if (self)
+            self->Finish();
+    });
 }
 
 ArchiveSession::~ArchiveSession() {
@@ -81,50 +77,30 @@ HistoryWindow* ArchiveSession::History() const {
 }
 
 void ArchiveSession::FeedBox() {
-    if (box_ == nullptr)
-        return;
-    QTextDocument* document = box_->document();
-    connect(document, &QTextDocument::contentsChange, this,
-            [this, document](int position, int removed, int added) {
-                if (muted_)
-                    return;
-                // A long line cut into pieces anew is the same text.
-                if (IsRecut(*document)) {
-                    current_->Recounted(document->characterCount() - 1);
-                    return;
-                }
-                current_->Edited(BoxEdit{position, removed, added, document->characterCount() - 1});
-            });
+    connect(&face_, &WindowFace::InputEdited, this, [this](const InputEdit& edit) {
+        if (!muted_)
+            current_->Edited(BoxEdit{edit.position, edit.removed, edit.added, edit.length});
+    });
 }
 
 void ArchiveSession::AddMenuItems() {
-    auto* file = form_.findChild<QMenu*>(QStringLiteral("MnuFile"));
-    auto* exit = form_.findChild<QAction*>(QStringLiteral("MenuFileExit"));
-    if (file == nullptr || exit == nullptr)
-        return;
-    auto add = [&](const char* caption, const char* name) {
-        auto* action = new QAction(QString::fromLatin1(caption), file);
-        action->setObjectName(QString::fromLatin1(name));
-        file->insertAction(exit, action);
-        return action;
-    };
-    QAction* newPass = add("New Pass", "MenuFileNewPass");
+    QAction* newPass = face_.AddMenuItem(MenuSection::Pass, QStringLiteral("New Pass"),
+                                         QStringLiteral("MenuFileNewPass"));
     newPass->setShortcut(QKeySequence::New);
-    newPass->setShortcutContext(Qt::WindowShortcut);
     connect(newPass, &QAction::triggered, this, &ArchiveSession::NewPass);
-    QAction* passes = add("Passes...", "MenuFilePasses");
+    QAction* passes = face_.AddMenuItem(MenuSection::Windows, QStringLiteral("Passes..."),
+                                        QStringLiteral("MenuFilePasses"));
     connect(passes, &QAction::triggered, this, &ArchiveSession::ShowPasses);
-    QAction* history = add("History...", "MenuFileHistory");
+    QAction* history = face_.AddMenuItem(MenuSection::Windows, QStringLiteral("History..."),
+                                         QStringLiteral("MenuFileHistory"));
     connect(history, &QAction::triggered, this, &ArchiveSession::ShowHistory);
     passes->setEnabled(location_.has_value());
     history->setEnabled(location_.has_value());
-    file->insertSeparator(exit);
 }
 
 void ArchiveSession::NewPass() {
     current_->NewPass();
-    if (box_ != nullptr)
-        box_->clear();
+    face_.Replace({});
 }
 
 void ArchiveSession::ShowPasses() {
@@ -159,12 +135,18 @@ void ArchiveSession::ShowHistory() {
 
 void ArchiveSession::LiveTextArrived(const QString& crlfPiece, const QDateTime& utc,
                                      const QString& source) {
-    if (const std::optional<PassSource> kind = SourceFromName(source))
+    // A source the table does not name cannot be archived as what it is:
+    // that is said; its text stays in the pass without source and times.
+    if (const std::optional<PassSource> kind = SourceOfKind(source))
         current_->Arrived(crlfPiece, utc, *kind);
+    else
+        Say(QStringLiteral("source \"%1\" is not in the source table: its text is archived "
+                           "without its source and arrival times")
+                .arg(source));
 }
 
 bool ArchiveSession::OpenPass(qint64 id) {
-    if (!location_ || box_ == nullptr)
+    if (!location_)
         return false;
     ArchiveConnection reader(*location_, QStringLiteral("open"));
     const std::optional<ArchivedPass> pass = LoadPass(reader, id);
@@ -183,14 +165,10 @@ void ArchiveSession::ShowPass(const PassSnapshot& pass) {
 }
 
 void ArchiveSession::ShowInBox(const QString& text) {
-    if (box_ == nullptr)
-        return;
     muted_ = true;
-    box_->setPlainText(text);
+    face_.Replace(text, true);
     muted_ = false;
-    box_->moveCursor(QTextCursor::End);
-    form_.raise();
-    form_.activateWindow();
+    face_.Raise();
 }
 
 bool ArchiveSession::Finish(std::chrono::milliseconds timeout) {
@@ -236,16 +214,7 @@ void ArchiveSession::SaveUnwritten() {
 
 void ArchiveSession::Say(const QString& text) {
     said_ = text;
-    if (status_ != nullptr)
-        status_->setText(text);
-}
-
-bool ArchiveSession::eventFilter(QObject* watched, QEvent* event) {
-    // Closing the main window is a way out: the pass goes to the archive
-    // even if another window keeps the program running.
-    if (watched == &form_ && event->type() == QEvent::Close)
-        Finish();
-    return QObject::eventFilter(watched, event);
+    face_.Say(text);
 }
 
 } // namespace kestivo::ui

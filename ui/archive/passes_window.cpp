@@ -1,6 +1,6 @@
-#include "archive/passes_window.h"
+#include "kestivo/ui/passes_window.h"
 
-#include "archive/export_file.h"
+#include "kestivo/ui/export_file.h"
 
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/csv_export.h"

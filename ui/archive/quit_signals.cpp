@@ -1,4 +1,4 @@
-#include "archive/quit_signals.h"
+#include "kestivo/ui/quit_signals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

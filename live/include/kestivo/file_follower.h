@@ -12,8 +12,13 @@
 // every half second besides catches what they miss, since on some file
 // systems (network shares, some containers) they never arrive.
 //
+// A file larger than a pass file may be (kMaxPassFileBytes, 64 MB) is not
+// read: a pass that grows past it ends there, and following goes on once the
+// file is emptied or replaced.
+//
 // Status texts: "following PATH", "waiting for PATH" (no such file yet),
-// "PATH cannot be read (REASON), retrying", "PATH is not a file, retrying".
+// "PATH cannot be read (REASON), retrying", "PATH is not a file, retrying",
+// "PATH is larger than 64 MB and is not read, retrying".
 // PATH is the absolute path. The file is named byte for byte: a QString from
 // files::NameFromBytes reaches the same file even when its name is not UTF-8
 // (change notifications then may not arrive; the periodic check still reads).
@@ -36,8 +41,9 @@ class PassReader;
 class FileFollower : public TextSource {
     Q_OBJECT
 public:
-    // The period of the check that does not rely on notifications.
-    static constexpr std::chrono::milliseconds kCheckPeriod{500};
+    // The period of the check that does not rely on notifications, unless
+    // setCheckPeriod says otherwise.
+    static constexpr std::chrono::milliseconds kCheckPeriod = kDefaultCheckPeriod;
 
     explicit FileFollower(const QString& path, QObject* parent = nullptr);
     ~FileFollower() override;
@@ -63,6 +69,7 @@ private:
     void watch();
     void waiting(const QString& status);
     void cannotRead(int error);
+    void tooLarge();
 
     QString path_;
     QTimer timer_;

@@ -1,5 +1,6 @@
-// The window's command-line options for following a live source:
-// "--follow FILE" and "--follow-fldigi [HOST:PORT]".
+// The window's command-line options for following a live source, one per
+// row of the source table (kestivo/source_kinds.h): "--follow FILE",
+// "--follow-fldigi [HOST:PORT]".
 #pragma once
 
 #include <QString>
@@ -8,8 +9,8 @@
 namespace kestivo::ui {
 
 struct FollowRequest {
-    enum class Kind { None, File, Fldigi } kind = Kind::None;
-    QString target; // the FILE, or HOST:PORT (empty: the setting or the default)
+    QString kind;   // the source kind to follow; empty: none
+    QString target; // the option's value (empty: left out)
     QString error;  // empty when the arguments are fine
     // The arguments that are not following's, in their order; after "--"
     // (which is kept) every argument is left here.

@@ -4,7 +4,7 @@
 // decode pass. The window builds the controls and hands them over here.
 #pragma once
 
-#include "channel_option_button.h"
+#include "kestivo/ui/channel_option_button.h"
 
 #include "kestivo/channel_map.h"
 #include "kestivo/telemetry_state.h"

@@ -2,8 +2,7 @@
 // "Save Pass As..." and "Export Values...", files and folders dropped on the
 // window, and the files named on the command line. Every file opened becomes
 // an archived pass of its own; the last one is shown in the box and is the
-// current pass. It fits itself onto Form1 and its ArchiveSession from the
-// outside.
+// current pass. It works through the window's face and its ArchiveSession.
 #pragma once
 
 #include "kestivo/telemetry_state.h"
@@ -19,7 +18,7 @@
 namespace kestivo::ui {
 
 class ArchiveSession;
-class Form1;
+class WindowFace;
 
 // The form of an export of the values (a row of kValueFormats): the name's
 // extension says it (".json", ".csv", any letter case), else the dialog's
@@ -47,7 +46,7 @@ public:
     };
 
     // `state` is the state the window decodes into: its tables are exported.
-    PassFiles(Form1& form, ArchiveSession& session, const TelemetryState& state,
+    PassFiles(WindowFace& face, ArchiveSession& session, const TelemetryState& state,
               QObject* parent = nullptr);
 
     Dialogs& Ask() { return dialogs_; }
@@ -78,7 +77,7 @@ private:
     bool WriteFile(const QString& path, const std::string& bytes, const QString& done);
     void Warn(const QStringList& failures);
 
-    Form1& form_;
+    WindowFace& face_;
     ArchiveSession& session_;
     const TelemetryState& state_;
     Dialogs dialogs_;

@@ -2,7 +2,7 @@
 // 96-dpi screen shows them (kestivo/ui/layout_units.h).
 #pragma once
 
-#include "form_layout.h"
+#include "kestivo/ui/form_layout.h"
 
 #include <QFont>
 

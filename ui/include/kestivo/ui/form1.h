@@ -30,6 +30,7 @@ class InputTextBox;
 struct PanelWidgets;
 class RecordNavigator;
 class ValuePanel;
+class WindowFace;
 
 // What the screenshot's converter makes of the window's picture: the crop of
 // the layout table, and the button face of the colour table made
@@ -39,10 +40,14 @@ screenshot::ConverterOptions ScreenshotConversion();
 class Form1 : public QMainWindow {
     Q_OBJECT
 public:
-    // The window reads and decodes into `state`, which outlives it. The
-    // decimal separator is the user's regional one unless given.
-    explicit Form1(TelemetryState& state, QWidget* parent = nullptr);
-    Form1(TelemetryState& state, const QString& decimalSeparator, QWidget* parent = nullptr);
+    // The window reads and decodes into `state`, which outlives it, and
+    // applies `fileSettings` (conf.ini as main read it at start; none: the
+    // built-in settings). The decimal separator is the user's regional one
+    // unless given.
+    explicit Form1(TelemetryState& state, const settings::Settings& fileSettings = {},
+                   QWidget* parent = nullptr);
+    Form1(TelemetryState& state, const QString& decimalSeparator,
+          const settings::Settings& fileSettings = {}, QWidget* parent = nullptr);
     ~Form1() override;
 
     // The client area below the menu bar (665 x 545 pixels).
@@ -51,25 +56,27 @@ public:
     RecordNavigator& Navigator() const { return *navigator_; }
     // The input text with CR LF breaks as the decoder last read it.
     const std::u16string& InputText() const { return inputText_; }
-    // What conf.ini set, as read once when the window loaded; the features
-    // fitted onto the window (archive, following) take their values here.
-    const settings::Settings& FileSettings() const { return fileSettings_; }
+    // What the features fitted onto the window (archive, pass files, live
+    // sources) work through, conf.ini's values among it.
+    WindowFace& Face() const { return *face_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Closing the window is a way out: the face's shutdown runs.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();
     // The control of one layout table row, made by its kind and kept in its
     // role member or in `panel`.
     QWidget* MakeControl(const ControlSpec& entry, PanelWidgets& panel);
-    void BuildMenus();
+    void BuildMenus(const settings::Settings& fileSettings);
     void SetTabOrder();
     void CenterOnScreen();
 
     // Start-up step, in this order.
     void SetChannelCaptions();
-    void ReadSettingsStep();
+    void ApplySettingsStep(const settings::Settings& fileSettings);
     void PrepareCapture();
 
     void SaveScreenshot(); // click of Command1
@@ -82,7 +89,6 @@ private:
 
     TelemetryState& state_;
     std::u16string inputText_; // the input text with CR LF breaks, reused
-    settings::Settings fileSettings_;
 
     QWidget* client_ = nullptr;
     InputTextBox* input_ = nullptr;           // Text8
@@ -97,6 +103,7 @@ private:
     RecordNavigator* navigator_ = nullptr;
     ValuePanel* panel_ = nullptr;
     screenshot::ScreenshotExport* screenshot_ = nullptr; // holds ImagePath
+    WindowFace* face_ = nullptr;
 };
 
 } // namespace kestivo::ui

@@ -2,7 +2,7 @@
 // captions the chart's frame with the channel, its unit and the satellite.
 #pragma once
 
-#include "chart_control.h"
+#include "kestivo/ui/chart_control.h"
 
 #include <kestivo/telemetry_state.h>
 

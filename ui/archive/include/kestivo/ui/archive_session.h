@@ -1,9 +1,9 @@
 // What the pass archive adds to the main window: the current pass fed from
 // the input box, the File menu items "New Pass", "Passes..." and "History..."
 // above Exit, the archive's messages on the status line, the Passes and
-// History windows, and the last writes at every way out (File > Exit,
-// closing the window, SIGTERM, SIGINT). It fits itself onto Form1 from the
-// outside; Form1 works as before without it.
+// History windows, and the last writes in the window's shutdown (File >
+// Exit, closing the window, SIGTERM, SIGINT). It works through the window's
+// face; the window works as before without it.
 #pragma once
 
 #include "kestivo/archive/archive_location.h"
@@ -18,15 +18,11 @@
 #include <optional>
 #include <string>
 
-class QAction;
-class QLineEdit;
-class QPlainTextEdit;
-
 namespace kestivo::ui {
 
-class Form1;
 class HistoryWindow;
 class PassesWindow;
+class WindowFace;
 
 class ArchiveSession : public QObject {
     Q_OBJECT
@@ -34,14 +30,15 @@ public:
     // How long the end of the program waits for the archive.
     static constexpr std::chrono::milliseconds kFinishTimeout{5000};
 
-    // Takes ARCHIVE and STATION of conf.ini as the window read them, fits
-    // the archive onto `form` and makes SIGTERM and SIGINT quit in order.
-    static ArchiveSession* Install(Form1& form);
+    // Takes ARCHIVE and STATION of conf.ini from the face, fits the archive
+    // onto the window and makes SIGTERM and SIGINT quit in order.
+    static ArchiveSession* Install(WindowFace& face);
 
     // `archive` and `station` as conf.ini gives them. With ARCHIVE=none or
     // an address that cannot be used, New Pass still works and Passes and
-    // History are off.
-    ArchiveSession(Form1& form, const std::optional<std::string>& archive,
+    // History are off. The pass is handed over and the archive finished in
+    // the face's shutdown.
+    ArchiveSession(WindowFace& face, const std::optional<std::string>& archive,
                    const std::optional<std::string>& station, QObject* parent = nullptr);
     ~ArchiveSession() override;
 
@@ -76,9 +73,6 @@ public:
     PassesWindow* Passes() const;
     HistoryWindow* History() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void AddMenuItems();
     void FeedBox();
@@ -86,9 +80,7 @@ private:
     void ShowInBox(const QString& text);
     void SaveUnwritten();
 
-    Form1& form_;
-    QPlainTextEdit* box_ = nullptr;
-    QLineEdit* status_ = nullptr;
+    WindowFace& face_;
     std::optional<archive::ArchiveLocation> location_;
     std::unique_ptr<archive::ArchiveWriter> writer_;
     archive::CurrentPass* current_ = nullptr;
