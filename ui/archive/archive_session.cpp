@@ -6,15 +6,15 @@
 #include "form1.h"
 #include "input_long_lines.h"
 
-#include "kestivo/archive/csv_export.h"
+#include "kestivo/archive/archive_end.h"
 #include "kestivo/archive/pass_queries.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
@@ -47,7 +47,12 @@ ArchiveSession::ArchiveSession(Form1& form, const std::optional<std::string>& ar
     location_ = setting.location;
     if (location_) {
         writer_ = std::make_unique<ArchiveWriter>(WriterConfig{*location_, StationName(station)});
-        connect(writer_.get(), &ArchiveWriter::Unavailable, this, &ArchiveSession::Say);
+        // After the end, its report stays on the status line.
+        for (auto said : {&ArchiveWriter::Unavailable, &ArchiveWriter::Notice})
+            connect(writer_.get(), said, this, [this](const QString& text) {
+                if (!finished_)
+                    Say(text);
+            });
         connect(writer_.get(), &ArchiveWriter::Available, this, [this] {
             // The outage is over: its message goes if nothing else replaced it.
             if (status_ != nullptr && !said_.isEmpty() && status_->text() == said_)
@@ -61,6 +66,11 @@ ArchiveSession::ArchiveSession(Form1& form, const std::optional<std::string>& ar
             return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
         },
         this);
+    sayLoss = [this](const QString& text) {
+        QMessageBox::critical(&form_, QStringLiteral("Kestivo"),
+                              text + QStringLiteral("\n\nCopy the text from the box now if you "
+                                                    "need it."));
+    };
     FeedBox();
     AddMenuItems();
     form.installEventFilter(this);
@@ -194,44 +204,23 @@ void ArchiveSession::ShowInBox(const QString& text) {
 }
 
 bool ArchiveSession::Finish(std::chrono::milliseconds timeout) {
+    // Once: the window's close and the end of the event loop both lead here.
+    if (finished_)
+        return finishedOk_;
+    finished_ = true;
     current_->Flush();
     if (!writer_)
-        return true;
-    if (writer_->Flush(timeout))
-        return true;
-    SaveUnwritten();
-    return false;
-}
-
-void ArchiveSession::SaveUnwritten() {
-    // Taken out of the writer's queue, so that a later Finish or an archive
-    // that comes back does not keep them twice; a pass whose file cannot be
-    // written goes back to the queue.
-    const QList<PassSnapshot> passes = writer_->TakeUnwritten();
-    if (passes.isEmpty())
-        return;
-    const QString folder = UnarchivedFolder();
-    QDir().mkpath(folder);
-    int saved = 0;
-    for (const PassSnapshot& pass : passes) {
-        const QString name = QStringLiteral("%1/pass-%2-%3.txt")
-                                 .arg(folder, UtcText(pass.receivedUtc).remove(QLatin1Char(':')))
-                                 .arg(pass.key);
-        QString error;
-        const bool written = SaveAtomically(
-            name,
-            [&](QIODevice& out, QString&) {
-                const QByteArray utf8 = pass.text.toUtf8();
-                return out.write(utf8) == utf8.size();
-            },
-            error);
-        if (written)
-            ++saved;
-        else
-            writer_->Submit(pass);
+        return finishedOk_ = true;
+    const EndReport end = EndWriter(*writer_, UnarchivedFolder(), timeout);
+    const QString text = end.Text();
+    if (!text.isEmpty()) {
+        Say(text);
+        std::fprintf(stderr, "kestivo: %s\n", text.toLocal8Bit().constData());
     }
-    std::fprintf(stderr, "kestivo: %d pass(es) could not be archived; %d saved in %s\n",
-                 static_cast<int>(passes.size()), saved, qPrintable(folder));
+    // The window says it before it closes, while the box still holds the text.
+    if (!end.lost.isEmpty())
+        sayLoss(text);
+    return finishedOk_ = end.AllArchived();
 }
 
 void ArchiveSession::Say(const QString& text) {

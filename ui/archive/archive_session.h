@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,10 +68,16 @@ public:
     void ShowPass(const archive::PassSnapshot& pass);
     // Puts `text` on the status line.
     void Say(const QString& text);
-    // Hands the current pass over and waits for the archive. Passes that
-    // cannot be written are saved as text files in UnarchivedFolder() and
-    // said on standard error. True when everything is in the archive.
+    // The end of the program, once (later calls return the first result):
+    // hands the current pass over, waits up to about `timeout` for the
+    // archive and stops the writer. Passes it did not confirm are saved as
+    // text files in UnarchivedFolder(), said on the status line and standard
+    // error; passes that cannot even be saved are said by sayLoss as well.
+    // True when everything is in the archive.
     bool Finish(std::chrono::milliseconds timeout = kFinishTimeout);
+    // Says that passes are lost, before the window closes (a message box;
+    // tests answer for the operator).
+    std::function<void(const QString& text)> sayLoss;
 
     // The windows, once shown.
     PassesWindow* Passes() const;
@@ -84,7 +91,6 @@ private:
     void FeedBox();
     // Gives the box the text of a pass that is already the current pass.
     void ShowInBox(const QString& text);
-    void SaveUnwritten();
 
     Form1& form_;
     QPlainTextEdit* box_ = nullptr;
@@ -96,6 +102,8 @@ private:
     QPointer<HistoryWindow> history_;
     bool muted_ = false; // the box is being given a pass from the archive
     QString said_;       // the last message this put on the status line
+    bool finished_ = false;
+    bool finishedOk_ = false;
 };
 
 // Where passes that could not be archived at the end are kept as text files.
