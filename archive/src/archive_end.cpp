@@ -5,8 +5,11 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QSqlDatabase>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace kestivo::archive {
 
@@ -55,6 +58,32 @@ EndReport EndWriter(ArchiveWriter& writer, const QString& folder,
     writer.Flush(budget * 4 / 5);
     writer.Stop(std::max(milliseconds(100), milliseconds(deadline.remainingTime())));
     return KeepAside(folder, writer.TakeUnwritten());
+}
+
+namespace {
+
+std::function<void()>& AbruptExitStep() {
+    static std::function<void()> step;
+    return step;
+}
+
+extern "C" void RunAbruptExitStep() {
+    // Once, and never again if it ends the program itself.
+    if (std::function<void()> step = std::exchange(AbruptExitStep(), nullptr))
+        step();
+}
+
+} // namespace
+
+void OnAbruptExit(std::function<void()> keep) {
+    static const bool registered = [] {
+        // Qt SQL's globals are made first, so that they outlive the handler.
+        QSqlDatabase::drivers();
+        QSqlDatabase::connectionNames();
+        return std::atexit(RunAbruptExitStep) == 0;
+    }();
+    if (registered)
+        AbruptExitStep() = std::move(keep);
 }
 
 } // namespace kestivo::archive

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,17 +40,6 @@ bool Fail(QString* error, const QString& text) {
     if (error)
         *error = text;
     return false;
-}
-
-// A write past the file size limit then fails with EFBIG, which is reported
-// like any other failed write, instead of ending the whole program.
-void IgnoreFileSizeSignal() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {};
-        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            ::signal(SIGXFSZ, SIG_IGN);
-    });
 }
 
 // 0 when all of `data` was written, else the error number.
@@ -193,7 +180,6 @@ std::optional<QByteArray> ReadWholeFile(const QString& name, qint64 maxBytes, QS
 }
 
 bool WriteWholeFile(const QString& name, QByteArrayView data, QString* error) {
-    IgnoreFileSizeSignal();
     const QByteArray path = NameToBytes(name);
     QByteArray temporary;
     const int fd = CreateBeside(path, temporary);

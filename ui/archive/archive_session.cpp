@@ -2,7 +2,6 @@
 
 #include "archive/history_window.h"
 #include "archive/passes_window.h"
-#include "archive/quit_signals.h"
 #include "form1.h"
 #include "input_long_lines.h"
 
@@ -30,9 +29,7 @@ QString UnarchivedFolder() {
 
 ArchiveSession* ArchiveSession::Install(Form1& form) {
     const settings::Settings& read = form.FileSettings();
-    auto* session = new ArchiveSession(form, read.archive, read.station, &form);
-    QuitOnTerminationSignals();
-    return session;
+    return new ArchiveSession(form, read.archive, read.station, &form);
 }
 
 ArchiveSession::ArchiveSession(Form1& form, const std::optional<std::string>& archive,
@@ -75,9 +72,11 @@ ArchiveSession::ArchiveSession(Form1& form, const std::optional<std::string>& ar
     AddMenuItems();
     form.installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Finish(); });
+    OnAbruptExit([this] { KeepAsideAtOnce(); });
 }
 
 ArchiveSession::~ArchiveSession() {
+    OnAbruptExit({});
     delete passes_;
     delete history_;
 }
@@ -221,6 +220,18 @@ bool ArchiveSession::Finish(std::chrono::milliseconds timeout) {
     if (!end.lost.isEmpty())
         sayLoss(text);
     return finishedOk_ = end.AllArchived();
+}
+
+void ArchiveSession::KeepAsideAtOnce() {
+    if (finished_)
+        return;
+    finished_ = true;
+    current_->Flush();
+    if (!writer_)
+        return;
+    const QString text = KeepAside(UnarchivedFolder(), writer_->TakeUnwritten()).Text();
+    if (!text.isEmpty())
+        std::fprintf(stderr, "kestivo: %s\n", text.toLocal8Bit().constData());
 }
 
 void ArchiveSession::Say(const QString& text) {

@@ -35,8 +35,8 @@ public:
     // How long the end of the program waits for the archive.
     static constexpr std::chrono::milliseconds kFinishTimeout{5000};
 
-    // Takes ARCHIVE and STATION of conf.ini as the window read them, fits
-    // the archive onto `form` and makes SIGTERM and SIGINT quit in order.
+    // Takes ARCHIVE and STATION of conf.ini as the window read them and fits
+    // the archive onto `form`.
     static ArchiveSession* Install(Form1& form);
 
     // `archive` and `station` as conf.ini gives them. With ARCHIVE=none or
@@ -91,6 +91,9 @@ private:
     void FeedBox();
     // Gives the box the text of a pass that is already the current pass.
     void ShowInBox(const QString& text);
+    // The end of a program that ends without leaving its event loop (the
+    // display lost): no wait, what is not confirmed is kept as files.
+    void KeepAsideAtOnce();
 
     Form1& form_;
     QPlainTextEdit* box_ = nullptr;

@@ -44,7 +44,9 @@ std::optional<QByteArray> ReadWholeFile(const QString& name, qint64 maxBytes, QS
 // Writes `data` under `name` through a new file beside it, checking every
 // write, the flush to disk and the close, and only then puts it in the
 // place of `name`. On any failure the new file is removed, an earlier file
-// of that name stays as it was, and `error` says what went wrong.
+// of that name stays as it was, and `error` says what went wrong. A write
+// past the file size limit is such a failure once the program ignores
+// SIGXFSZ (IgnoreWriteSignals in end_signals.h, called from main).
 bool WriteWholeFile(const QString& name, QByteArrayView data, QString* error);
 
 bool RemoveFile(const QString& name, QString* error);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace kestivo::archive {
 
@@ -36,5 +37,12 @@ EndReport KeepAside(const QString& folder, const QList<PassSnapshot>& passes);
 // aside whatever it did not confirm, all within about `budget`: the writer
 // thread is never waited for past it (a server that hangs).
 EndReport EndWriter(ArchiveWriter& writer, const QString& folder, std::chrono::milliseconds budget);
+
+// Runs `keep` if the program is ended by exit() without leaving its event
+// loop in order (Qt ends it so when the connection to the display breaks),
+// from a handler registered with atexit; an empty function forgets it. Only
+// the last one given runs. `keep` should only write files: the archive's
+// threads and Qt's own globals may be half gone by then.
+void OnAbruptExit(std::function<void()> keep);
 
 } // namespace kestivo::archive
