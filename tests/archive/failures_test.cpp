@@ -178,6 +178,7 @@ TEST_P(SqliteFailure, TheListSaysWhenItCannotReadAndTriesAgainOnReload) {
     PassListModel model(location_);
     QSignalSpy unavailable(&model, &PassListModel::Unavailable);
     model.fetchMore({});
+    ASSERT_TRUE(WaitFor([&] { return !model.Reading(); }));
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_FALSE(model.canFetchMore({}));
     ASSERT_EQ(unavailable.count(), 1);
@@ -191,6 +192,7 @@ TEST_P(SqliteFailure, TheListSaysWhenItCannotReadAndTriesAgainOnReload) {
         ASSERT_TRUE(writer.Flush(20s));
     }
     model.Reload();
+    ASSERT_TRUE(WaitFor([&] { return !model.Reading(); }));
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_TRUE(model.Error().isEmpty());
 }

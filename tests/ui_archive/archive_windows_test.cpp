@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
@@ -200,7 +201,7 @@ private slots:
         // Open the middle pass, then edit it: the archive's row changes.
         view->selectRow(1);
         passes->findChild<QPushButton*>(QStringLiteral("PassesOpen"))->click();
-        QCOMPARE(w.Input()->toPlainText(), QString("DA2ROV\nS1 52 C4 2A 30"));
+        QTRY_COMPARE(w.Input()->toPlainText(), QString("DA2ROV\nS1 52 C4 2A 30"));
         QTest::keyClick(w.Input(), Qt::Key_Return);
         QTest::keyClicks(w.Input(), "S1 60 C0 3E 36");
         QCOMPARE(w.Archived(), (QStringList{"RU2VEZ|M2 1A2 3F4",
@@ -215,6 +216,9 @@ private slots:
         view->selectionModel()->select(view->model()->index(2, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         passes->findChild<QPushButton*>(QStringLiteral("PassesExport"))->click();
+        QTRY_VERIFY(passes->findChild<QLabel*>(QStringLiteral("PassesStatus"))
+                        ->text()
+                        .startsWith("2 passes exported"));
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
@@ -251,6 +255,7 @@ private slots:
         QCOMPARE(channel->count(), 15);
         QCOMPARE(channel->itemText(channel->findData(11)), QString("Total Current (mA)"));
         channel->setCurrentIndex(channel->findData(0)); // Satellite Time, M2 field 0
+        QTRY_VERIFY(!history->Reading());
         QCOMPARE(history->Points().size(), std::size_t{2});
         QCOMPARE(history->MeanSeries()->count(), 2);
         QCOMPARE(history->Points()[0].mean, 2.0);
@@ -261,8 +266,10 @@ private slots:
         // The satellite filter.
         auto* satellite = history->findChild<QComboBox*>(QStringLiteral("HistorySatellite"));
         satellite->setCurrentIndex(satellite->findData(QStringLiteral("RU2VEZ (VEVID-E MOTHER)")));
+        QTRY_VERIFY(!history->Reading());
         QCOMPARE(history->Points().size(), std::size_t{1});
         satellite->setCurrentIndex(0);
+        QTRY_VERIFY(!history->Reading());
 
         // Export writes the plotted series.
         const QString csv = w.dir.filePath(QStringLiteral("history.csv"));
@@ -274,7 +281,7 @@ private slots:
 
         // Clicking the later point opens its pass.
         emit history->MeanSeries()->clicked(history->MeanSeries()->at(1));
-        QCOMPARE(w.Input()->toPlainText(), QString("M2 010 0"));
+        QTRY_COMPARE(w.Input()->toPlainText(), QString("M2 010 0"));
     }
 };
 

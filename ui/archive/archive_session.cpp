@@ -172,18 +172,33 @@ void ArchiveSession::LiveTextArrived(const QString& crlfPiece, const QDateTime& 
         current_->Arrived(crlfPiece, utc, *kind);
 }
 
-bool ArchiveSession::OpenPass(qint64 id) {
+void ArchiveSession::OpenPass(qint64 id) {
     if (!location_ || box_ == nullptr)
-        return false;
-    ArchiveConnection reader(*location_, QStringLiteral("open"));
-    const std::optional<ArchivedPass> pass = LoadPass(reader, id);
-    if (!pass) {
-        Say(UnavailableText(reader.Error()));
-        return false;
-    }
-    current_->Continue(*pass);
-    ShowInBox(pass->text);
-    return true;
+        return;
+    if (reader_ == nullptr)
+        reader_ = new ArchiveReader(*location_, this);
+    struct Loaded {
+        std::optional<ArchivedPass> pass;
+        QString error;
+    };
+    reader_->Ask<Loaded>(
+        this,
+        [id](ArchiveConnection& c) {
+            Loaded loaded{LoadPass(c, id), {}};
+            if (!loaded.pass)
+                loaded.error = c.Error();
+            return loaded;
+        },
+        [this](const Loaded& loaded) {
+            if (finished_)
+                return;
+            if (!loaded.pass) {
+                Say(UnavailableText(loaded.error));
+                return;
+            }
+            current_->Continue(*loaded.pass);
+            ShowInBox(loaded.pass->text);
+        });
 }
 
 void ArchiveSession::ShowPass(const PassSnapshot& pass) {

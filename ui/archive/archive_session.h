@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kestivo/archive/archive_location.h"
+#include "kestivo/archive/archive_reader.h"
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/current_pass.h"
 
@@ -60,8 +61,9 @@ public:
     // source of the text the box was just given (text that was there before
     // following began, and so has no arrival time).
     void LiveTextArrived(const QString& crlfPiece, const QDateTime& utc, const QString& source);
-    // Puts pass `id` into the box; editing it then continues that pass.
-    bool OpenPass(qint64 id);
+    // Puts pass `id` into the box once it is read (on a reader thread);
+    // editing it then continues that pass. A failed read is said.
+    void OpenPass(qint64 id);
     // Ends the current pass, hands `pass` (a file read in, say) to the
     // archive and puts it into the box as the current pass, so that editing
     // continues it.
@@ -100,6 +102,7 @@ private:
     QLineEdit* status_ = nullptr;
     std::optional<archive::ArchiveLocation> location_;
     std::unique_ptr<archive::ArchiveWriter> writer_;
+    archive::ArchiveReader* reader_ = nullptr; // made when first needed
     archive::CurrentPass* current_ = nullptr;
     QPointer<PassesWindow> passes_;
     QPointer<HistoryWindow> history_;

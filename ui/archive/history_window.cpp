@@ -54,7 +54,7 @@ qreal AxisTime(const QDateTime& utc) {
 }
 
 HistoryWindow::HistoryWindow(const ArchiveLocation& location, QWidget* parent)
-    : QWidget(parent, Qt::Window), reader_(location, QStringLiteral("history")) {
+    : QWidget(parent, Qt::Window), reader_(new ArchiveReader(location, this)) {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(QStringLiteral("Kestivo History"));
     setWindowIcon(KestivoIcon());
@@ -152,10 +152,15 @@ HistoryFilter HistoryWindow::Filter() const {
     return filter;
 }
 
-void HistoryWindow::FillSatellites() {
+struct HistoryWindow::Answer {
+    bool skipped = false; // a later request came before this one was read
+    bool ok = false;
+    QString error;
     QStringList satellites;
-    if (!Satellites(reader_, satellites))
-        return;
+    std::vector<HistoryPoint> points;
+};
+
+void HistoryWindow::FillSatellites(const QStringList& satellites) {
     const QVariant chosen = satellite_->currentIndex() > 0 ? satellite_->currentData() : QVariant();
     const QSignalBlocker quiet(satellite_);
     satellite_->clear();
@@ -168,11 +173,37 @@ void HistoryWindow::FillSatellites() {
 }
 
 void HistoryWindow::Refresh() {
-    FillSatellites();
-    if (!QueryHistory(reader_, Filter(), points_)) {
+    const quint64 asked = ++asked_;
+    latest_->store(asked);
+    status_->setText(QStringLiteral("Reading the archive..."));
+    reader_->Ask<Answer>(
+        this,
+        [filter = Filter(), asked, latest = latest_](ArchiveConnection& c) {
+            Answer answer;
+            if (latest->load() != asked) {
+                answer.skipped = true;
+                return answer;
+            }
+            answer.ok = Satellites(c, answer.satellites) && QueryHistory(c, filter, answer.points);
+            if (!answer.ok)
+                answer.error = c.Error();
+            return answer;
+        },
+        [this, asked](const Answer& answer) {
+            if (asked != asked_ || answer.skipped)
+                return;
+            answered_ = asked;
+            Show(answer);
+        });
+}
+
+void HistoryWindow::Show(const Answer& answer) {
+    if (!answer.ok) {
         points_.clear();
-        status_->setText(UnavailableText(reader_.Error()));
+        status_->setText(UnavailableText(answer.error));
     } else {
+        FillSatellites(answer.satellites);
+        points_ = answer.points;
         status_->setText(points_.empty() ? QStringLiteral("No pass in this range has this channel")
                                          : QStringLiteral("%1 passes").arg(points_.size()));
     }

@@ -4,8 +4,8 @@
 #include "archive/export_file.h"
 #include "form1.h"
 
-#include "kestivo/pass_file.h"
 #include "kestivo/archive/pass_snapshot.h"
+#include "kestivo/pass_file.h"
 #include "kestivo/utf.h"
 #include "kestivo/value_writers.h"
 
