@@ -218,22 +218,36 @@ void HistoryWindow::Draw() {
 
     mean_ = new QLineSeries;
     mean_->setObjectName(QStringLiteral("HistoryMean"));
-    mean_->setPointsVisible(true);
+    // A marker per pass while they can be told apart; thousands of them
+    // would only cost drawing time.
+    constexpr std::size_t kMarkedPoints = 500;
+    mean_->setPointsVisible(points_.size() <= kMarkedPoints);
     // The band's edges belong to the band: the chart deletes only the band.
     auto* band = new QAreaSeries;
     auto* upper = new QLineSeries(band);
     auto* lower = new QLineSeries(band);
     double low = 0;
     double high = 0;
+    // Each series takes its points at once: one change to draw, not one per
+    // point.
+    QList<QPointF> means;
+    QList<QPointF> highs;
+    QList<QPointF> lows;
+    means.reserve(static_cast<qsizetype>(points_.size()));
+    highs.reserve(means.capacity());
+    lows.reserve(means.capacity());
     for (const HistoryPoint& point : points_) {
         const qreal x = AxisTime(point.receivedUtc);
         axisTimes_.push_back(x);
-        mean_->append(x, point.mean);
-        upper->append(x, point.max);
-        lower->append(x, point.min);
+        means.append({x, point.mean});
+        highs.append({x, point.max});
+        lows.append({x, point.min});
         low = axisTimes_.size() == 1 ? point.min : std::min(low, point.min);
         high = axisTimes_.size() == 1 ? point.max : std::max(high, point.max);
     }
+    mean_->replace(means);
+    upper->replace(highs);
+    lower->replace(lows);
     band->setUpperSeries(upper);
     band->setLowerSeries(lower);
     QColor fill = mean_->color();
