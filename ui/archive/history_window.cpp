@@ -158,6 +158,7 @@ struct HistoryWindow::Answer {
     QString error;
     QStringList satellites;
     std::vector<HistoryPoint> points;
+    std::vector<qreal> axisTimes; // x of each point (local time is slow to work out)
 };
 
 void HistoryWindow::FillSatellites(const QStringList& satellites) {
@@ -187,6 +188,8 @@ void HistoryWindow::Refresh() {
             answer.ok = Satellites(c, answer.satellites) && QueryHistory(c, filter, answer.points);
             if (!answer.ok)
                 answer.error = c.Error();
+            for (const HistoryPoint& point : answer.points)
+                answer.axisTimes.push_back(AxisTime(point.receivedUtc));
             return answer;
         },
         [this, asked](const Answer& answer) {
@@ -200,10 +203,12 @@ void HistoryWindow::Refresh() {
 void HistoryWindow::Show(const Answer& answer) {
     if (!answer.ok) {
         points_.clear();
+        axisTimes_.clear();
         status_->setText(UnavailableText(answer.error));
     } else {
         FillSatellites(answer.satellites);
         points_ = answer.points;
+        axisTimes_ = answer.axisTimes;
         status_->setText(points_.empty() ? QStringLiteral("No pass in this range has this channel")
                                          : QStringLiteral("%1 passes").arg(points_.size()));
     }
@@ -214,7 +219,6 @@ void HistoryWindow::Draw() {
     chart_->removeAllSeries();
     for (QAbstractAxis* axis : chart_->axes())
         chart_->removeAxis(axis), delete axis;
-    axisTimes_.clear();
 
     mean_ = new QLineSeries;
     mean_->setObjectName(QStringLiteral("HistoryMean"));
@@ -228,22 +232,42 @@ void HistoryWindow::Draw() {
     auto* lower = new QLineSeries(band);
     double low = 0;
     double high = 0;
-    // Each series takes its points at once: one change to draw, not one per
-    // point.
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        low = i == 0 ? points_[i].min : std::min(low, points_[i].min);
+        high = i == 0 ? points_[i].max : std::max(high, points_[i].max);
+    }
+    // Each series takes its points at once (one change to draw, not one per
+    // point), and at most about kDrawnRuns runs of them: a run of passes
+    // closer together than a pixel is drawn as its lowest and highest mean
+    // and its band's extremes, which looks the same and draws many times
+    // faster. Hovering and clicking still find every pass.
+    constexpr std::size_t kDrawnRuns = 600;
+    const std::size_t run =
+        std::max<std::size_t>(1, (points_.size() + kDrawnRuns - 1) / kDrawnRuns);
     QList<QPointF> means;
     QList<QPointF> highs;
     QList<QPointF> lows;
-    means.reserve(static_cast<qsizetype>(points_.size()));
-    highs.reserve(means.capacity());
-    lows.reserve(means.capacity());
-    for (const HistoryPoint& point : points_) {
-        const qreal x = AxisTime(point.receivedUtc);
-        axisTimes_.push_back(x);
-        means.append({x, point.mean});
-        highs.append({x, point.max});
-        lows.append({x, point.min});
-        low = axisTimes_.size() == 1 ? point.min : std::min(low, point.min);
-        high = axisTimes_.size() == 1 ? point.max : std::max(high, point.max);
+    for (std::size_t first = 0; first < points_.size(); first += run) {
+        const std::size_t end = std::min(points_.size(), first + run);
+        std::size_t lowest = first;
+        std::size_t highest = first;
+        double top = points_[first].max;
+        double bottom = points_[first].min;
+        for (std::size_t i = first; i < end; ++i) {
+            if (points_[i].mean < points_[lowest].mean)
+                lowest = i;
+            if (points_[i].mean > points_[highest].mean)
+                highest = i;
+            top = std::max(top, points_[i].max);
+            bottom = std::min(bottom, points_[i].min);
+        }
+        const std::size_t before = std::min(lowest, highest);
+        const std::size_t after = std::max(lowest, highest);
+        means.append({axisTimes_[before], points_[before].mean});
+        if (after != before)
+            means.append({axisTimes_[after], points_[after].mean});
+        highs.append({axisTimes_[first], top});
+        lows.append({axisTimes_[first], bottom});
     }
     mean_->replace(means);
     upper->replace(highs);
