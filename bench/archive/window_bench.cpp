@@ -1,6 +1,5 @@
 // The main window's event loop while the archive is slow or hangs: the
-// longest stall between two turns of the loop (a 1 ms timer that the loop
-// runs), in milliseconds, while
+// longest time an event waited for the loop (longest_stall_ms), while
 //   - History refreshes a channel over 10,000 passes with 1,000,000 records
 //     (each iteration picks the next channel and waits for its series);
 //   - the PostgreSQL server hangs (its processes stopped for kHang): History
@@ -27,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -38,32 +38,55 @@ using namespace std::chrono_literals;
 // How long the server hangs in the second benchmark.
 constexpr auto kHang = 6s;
 
-// The longest time between two turns of the event loop while it runs.
+// The longest time an event waited for the window's loop, from Start on: a
+// thread posts a stamped event every 2 ms and the loop notes how late it
+// ran, so a stall inside any call of the window thread (a query run there)
+// shows as well as one in the loop.
 class StallMeter {
 public:
-    StallMeter() {
-        tick_.setInterval(1);
-        QObject::connect(&tick_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, since_.restart());
+    ~StallMeter() { Stop(); }
+    void Start() {
+        running_ = true;
+        pinger_ = std::thread([this] {
+            while (running_) {
+                const auto posted = std::chrono::steady_clock::now();
+                QMetaObject::invokeMethod(
+                    &receiver_,
+                    [this, posted] {
+                        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - posted)
+                                              .count();
+                        longest_ = std::max<qint64>(longest_, late);
+                    },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_for(2ms);
+            }
         });
     }
     // Runs the loop until `done` holds or `limit` has passed.
     template <typename Done> void RunUntil(Done done, std::chrono::milliseconds limit) {
         QElapsedTimer total;
         total.start();
-        since_.start();
-        tick_.start();
         while (!done() && total.elapsed() < limit.count())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        tick_.stop();
-        // A stall that is still going on at the end counts too.
-        longest_ = std::max(longest_, since_.elapsed());
     }
-    qint64 Longest() const { return longest_; }
+    // The longest wait; the events still queued are run first.
+    qint64 Longest() {
+        Stop();
+        QApplication::processEvents();
+        return longest_;
+    }
 
 private:
-    QTimer tick_;
-    QElapsedTimer since_;
+    void Stop() {
+        running_ = false;
+        if (pinger_.joinable())
+            pinger_.join();
+    }
+
+    QObject receiver_;
+    std::atomic<bool> running_{false};
+    std::thread pinger_;
     qint64 longest_ = 0;
 };
 
@@ -116,6 +139,7 @@ void BM_WindowWhileHistoryRefreshes(benchmark::State& state) {
     StallMeter first;
     first.RunUntil([&] { return window.HistoryDone(); }, 120s);
     StallMeter meter;
+    meter.Start();
     for (auto _ : state) {
         QComboBox* channel = window.Channel();
         channel->setCurrentIndex((channel->currentIndex() + 1) % channel->count());
@@ -138,6 +162,7 @@ void BM_WindowWhileServerHangs(benchmark::State& state) {
     window.session.ShowPasses();
     first.RunUntil([&] { return window.session.Passes()->Model().rowCount() > 0; }, 120s);
     StallMeter meter;
+    meter.Start();
     for (auto _ : state) {
         if (!server->Freeze()) {
             state.SkipWithError("the server cannot be stopped");

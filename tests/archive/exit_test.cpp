@@ -106,11 +106,15 @@ TEST_P(FrozenServer, NeitherHoldsTheEndNorLosesThePass) {
 
     // The writer thread is stuck in the server's client library; ending the
     // writer leaves it behind instead of waiting for it.
+    const int leftBefore = ThreadsLeftBehind();
     QElapsedTimer ending;
     ending.start();
     writer.reset();
     EXPECT_LT(ending.elapsed(), 5000);
+    EXPECT_EQ(ThreadsLeftBehind(), leftBefore + 1);
+    // Once the server answers, the thread ends and cleans up after itself.
     ASSERT_TRUE(server.Thaw()) << server.Error().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return ThreadsLeftBehind() == leftBefore; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, FrozenServer, ::testing::Values(Engine::PostgreSql),
