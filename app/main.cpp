@@ -9,6 +9,7 @@
 
 #include "kestivo/settings_file.h"
 
+#include "kestivo/end_signals.h"
 #include "kestivo/telemetry_state.h"
 
 #include <QApplication>
@@ -16,7 +17,13 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // A write past the file size limit fails and is said; it never ends the program.
+    kestivo::platform::IgnoreWriteSignals(false);
     QApplication app(argc, argv);
+    // SIGTERM, SIGINT and SIGHUP end the program in order, as File > Exit does.
+    auto* endSignals = new kestivo::platform::EndSignals(&app);
+    QObject::connect(endSignals, &kestivo::platform::EndSignals::Received, &app,
+                     &QCoreApplication::quit);
 
     const kestivo::ui::FollowRequest follow =
         kestivo::ui::ParseFollowArguments(QApplication::arguments().mid(1));

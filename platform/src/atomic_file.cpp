@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,18 +14,6 @@
 
 namespace kestivo::files {
 namespace {
-
-// A write past the file size limit then fails with EFBIG, which is reported
-// like any other failed write, instead of ending the whole program. (Kept
-// here until the programs' start-up ignores the signal for every writer.)
-void IgnoreFileSizeSignal() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {};
-        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            ::signal(SIGXFSZ, SIG_IGN);
-    });
-}
 
 // 0 when all of `data` was written, else the error number.
 int WriteAll(int fd, const char* data, qint64 size) {
@@ -76,7 +62,6 @@ bool AtomicFile::open(OpenMode mode) {
         error_ = QStringLiteral("can only be opened once, for writing");
         return false;
     }
-    IgnoreFileSizeSignal();
     failure_ = 0;
     error_.clear();
     fd_ = CreateBeside(target_, temporary_);

@@ -2,16 +2,16 @@
 
 #include "kestivo/ui/history_window.h"
 #include "kestivo/ui/passes_window.h"
-#include "kestivo/ui/quit_signals.h"
 #include "kestivo/ui/window_face.h"
 
-#include "kestivo/archive/csv_export.h"
+#include "kestivo/archive/archive_end.h"
 #include "kestivo/archive/pass_queries.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -25,9 +25,7 @@ QString UnarchivedFolder() {
 
 ArchiveSession* ArchiveSession::Install(WindowFace& face) {
     const settings::Settings& read = face.Settings();
-    auto* session = new ArchiveSession(face, read.archive, read.station, &face);
-    QuitOnTerminationSignals();
-    return session;
+    return new ArchiveSession(face, read.archive, read.station, &face);
 }
 
 ArchiveSession::ArchiveSession(WindowFace& face, const std::optional<std::string>& archive,
@@ -39,7 +37,12 @@ ArchiveSession::ArchiveSession(WindowFace& face, const std::optional<std::string
     location_ = setting.location;
     if (location_) {
         writer_ = std::make_unique<ArchiveWriter>(WriterConfig{*location_, StationName(station)});
-        connect(writer_.get(), &ArchiveWriter::Unavailable, this, &ArchiveSession::Say);
+        // After the end, its report stays on the status line.
+        for (auto said : {&ArchiveWriter::Unavailable, &ArchiveWriter::Notice})
+            connect(writer_.get(), said, this, [this](const QString& text) {
+                if (!finished_)
+                    Say(text);
+            });
         connect(writer_.get(), &ArchiveWriter::Available, this, [this] {
             // The outage is over: its message goes if nothing else replaced it.
             if (!said_.isEmpty() && face_.Said() == said_)
@@ -48,6 +51,11 @@ ArchiveSession::ArchiveSession(WindowFace& face, const std::optional<std::string
     }
     current_ = new CurrentPass(
         writer_.get(), [this] { return face_.InputText(); }, this);
+    sayLoss = [this](const QString& text) {
+        QMessageBox::critical(&face_.Window(), QStringLiteral("Kestivo"),
+                              text + QStringLiteral("\n\nCopy the text from the box now if you "
+                                                    "need it."));
+    };
     FeedBox();
     AddMenuItems();
     // The pass is handed over once the source stopped, then the archive
@@ -61,9 +69,13 @@ ArchiveSession::ArchiveSession(WindowFace& face, const std::optional<std::string
         if (self)
             self->Finish();
     });
+    // A program that ends without leaving its event loop (the display lost)
+    // still keeps what the archive did not confirm.
+    OnAbruptExit([this] { KeepAsideAtOnce(); });
 }
 
 ArchiveSession::~ArchiveSession() {
+    OnAbruptExit({});
     delete passes_;
     delete history_;
 }
@@ -145,18 +157,33 @@ void ArchiveSession::LiveTextArrived(const QString& crlfPiece, const QDateTime& 
                 .arg(source));
 }
 
-bool ArchiveSession::OpenPass(qint64 id) {
+void ArchiveSession::OpenPass(qint64 id) {
     if (!location_)
-        return false;
-    ArchiveConnection reader(*location_, QStringLiteral("open"));
-    const std::optional<ArchivedPass> pass = LoadPass(reader, id);
-    if (!pass) {
-        Say(UnavailableText(reader.Error()));
-        return false;
-    }
-    current_->Continue(*pass);
-    ShowInBox(pass->text);
-    return true;
+        return;
+    if (reader_ == nullptr)
+        reader_ = new ArchiveReader(*location_, this);
+    struct Loaded {
+        std::optional<ArchivedPass> pass;
+        QString error;
+    };
+    reader_->Ask<Loaded>(
+        this,
+        [id](ArchiveConnection& c) {
+            Loaded loaded{LoadPass(c, id), {}};
+            if (!loaded.pass)
+                loaded.error = c.Error();
+            return loaded;
+        },
+        [this](const Loaded& loaded) {
+            if (finished_)
+                return;
+            if (!loaded.pass) {
+                Say(UnavailableText(loaded.error));
+                return;
+            }
+            current_->Continue(*loaded.pass);
+            ShowInBox(loaded.pass->text);
+        });
 }
 
 void ArchiveSession::ShowPass(const PassSnapshot& pass) {
@@ -172,44 +199,35 @@ void ArchiveSession::ShowInBox(const QString& text) {
 }
 
 bool ArchiveSession::Finish(std::chrono::milliseconds timeout) {
+    // Once: every way out leads here through the window's shutdown.
+    if (finished_)
+        return finishedOk_;
+    finished_ = true;
     current_->Flush();
     if (!writer_)
-        return true;
-    if (writer_->Flush(timeout))
-        return true;
-    SaveUnwritten();
-    return false;
+        return finishedOk_ = true;
+    const EndReport end = EndWriter(*writer_, UnarchivedFolder(), timeout);
+    const QString text = end.Text();
+    if (!text.isEmpty()) {
+        Say(text);
+        std::fprintf(stderr, "kestivo: %s\n", text.toLocal8Bit().constData());
+    }
+    // The window says it before it closes, while the box still holds the text.
+    if (!end.lost.isEmpty())
+        sayLoss(text);
+    return finishedOk_ = end.AllArchived();
 }
 
-void ArchiveSession::SaveUnwritten() {
-    // Taken out of the writer's queue, so that a later Finish or an archive
-    // that comes back does not keep them twice; a pass whose file cannot be
-    // written goes back to the queue.
-    const QList<PassSnapshot> passes = writer_->TakeUnwritten();
-    if (passes.isEmpty())
+void ArchiveSession::KeepAsideAtOnce() {
+    if (finished_)
         return;
-    const QString folder = UnarchivedFolder();
-    QDir().mkpath(folder);
-    int saved = 0;
-    for (const PassSnapshot& pass : passes) {
-        const QString name = QStringLiteral("%1/pass-%2-%3.txt")
-                                 .arg(folder, UtcText(pass.receivedUtc).remove(QLatin1Char(':')))
-                                 .arg(pass.key);
-        QString error;
-        const bool written = SaveAtomically(
-            name,
-            [&](QIODevice& out, QString&) {
-                const QByteArray utf8 = pass.text.toUtf8();
-                return out.write(utf8) == utf8.size();
-            },
-            error);
-        if (written)
-            ++saved;
-        else
-            writer_->Submit(pass);
-    }
-    std::fprintf(stderr, "kestivo: %d pass(es) could not be archived; %d saved in %s\n",
-                 static_cast<int>(passes.size()), saved, qPrintable(folder));
+    finished_ = true;
+    current_->Flush();
+    if (!writer_)
+        return;
+    const QString text = KeepAside(UnarchivedFolder(), writer_->TakeUnwritten()).Text();
+    if (!text.isEmpty())
+        std::fprintf(stderr, "kestivo: %s\n", text.toLocal8Bit().constData());
 }
 
 void ArchiveSession::Say(const QString& text) {

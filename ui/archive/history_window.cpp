@@ -54,7 +54,7 @@ qreal AxisTime(const QDateTime& utc) {
 }
 
 HistoryWindow::HistoryWindow(const ArchiveLocation& location, QWidget* parent)
-    : QWidget(parent, Qt::Window), reader_(location, QStringLiteral("history")) {
+    : QWidget(parent, Qt::Window), reader_(new ArchiveReader(location, this)) {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(QStringLiteral("Kestivo History"));
     setWindowIcon(KestivoIcon());
@@ -152,10 +152,16 @@ HistoryFilter HistoryWindow::Filter() const {
     return filter;
 }
 
-void HistoryWindow::FillSatellites() {
+struct HistoryWindow::Answer {
+    bool skipped = false; // a later request came before this one was read
+    bool ok = false;
+    QString error;
     QStringList satellites;
-    if (!Satellites(reader_, satellites))
-        return;
+    std::vector<HistoryPoint> points;
+    std::vector<qreal> axisTimes; // x of each point (local time is slow to work out)
+};
+
+void HistoryWindow::FillSatellites(const QStringList& satellites) {
     const QVariant chosen = satellite_->currentIndex() > 0 ? satellite_->currentData() : QVariant();
     const QSignalBlocker quiet(satellite_);
     satellite_->clear();
@@ -168,11 +174,41 @@ void HistoryWindow::FillSatellites() {
 }
 
 void HistoryWindow::Refresh() {
-    FillSatellites();
-    if (!QueryHistory(reader_, Filter(), points_)) {
+    const quint64 asked = ++asked_;
+    latest_->store(asked);
+    status_->setText(QStringLiteral("Reading the archive..."));
+    reader_->Ask<Answer>(
+        this,
+        [filter = Filter(), asked, latest = latest_](ArchiveConnection& c) {
+            Answer answer;
+            if (latest->load() != asked) {
+                answer.skipped = true;
+                return answer;
+            }
+            answer.ok = Satellites(c, answer.satellites) && QueryHistory(c, filter, answer.points);
+            if (!answer.ok)
+                answer.error = c.Error();
+            for (const HistoryPoint& point : answer.points)
+                answer.axisTimes.push_back(AxisTime(point.receivedUtc));
+            return answer;
+        },
+        [this, asked](const Answer& answer) {
+            if (asked != asked_ || answer.skipped)
+                return;
+            answered_ = asked;
+            Show(answer);
+        });
+}
+
+void HistoryWindow::Show(const Answer& answer) {
+    if (!answer.ok) {
         points_.clear();
-        status_->setText(UnavailableText(reader_.Error()));
+        axisTimes_.clear();
+        status_->setText(UnavailableText(answer.error));
     } else {
+        FillSatellites(answer.satellites);
+        points_ = answer.points;
+        axisTimes_ = answer.axisTimes;
         status_->setText(points_.empty() ? QStringLiteral("No pass in this range has this channel")
                                          : QStringLiteral("%1 passes").arg(points_.size()));
     }
@@ -183,26 +219,59 @@ void HistoryWindow::Draw() {
     chart_->removeAllSeries();
     for (QAbstractAxis* axis : chart_->axes())
         chart_->removeAxis(axis), delete axis;
-    axisTimes_.clear();
 
     mean_ = new QLineSeries;
     mean_->setObjectName(QStringLiteral("HistoryMean"));
-    mean_->setPointsVisible(true);
+    // A marker per pass while they can be told apart; thousands of them
+    // would only cost drawing time.
+    constexpr std::size_t kMarkedPoints = 500;
+    mean_->setPointsVisible(points_.size() <= kMarkedPoints);
     // The band's edges belong to the band: the chart deletes only the band.
     auto* band = new QAreaSeries;
     auto* upper = new QLineSeries(band);
     auto* lower = new QLineSeries(band);
     double low = 0;
     double high = 0;
-    for (const HistoryPoint& point : points_) {
-        const qreal x = AxisTime(point.receivedUtc);
-        axisTimes_.push_back(x);
-        mean_->append(x, point.mean);
-        upper->append(x, point.max);
-        lower->append(x, point.min);
-        low = axisTimes_.size() == 1 ? point.min : std::min(low, point.min);
-        high = axisTimes_.size() == 1 ? point.max : std::max(high, point.max);
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        low = i == 0 ? points_[i].min : std::min(low, points_[i].min);
+        high = i == 0 ? points_[i].max : std::max(high, points_[i].max);
     }
+    // Each series takes its points at once (one change to draw, not one per
+    // point), and at most about kDrawnRuns runs of them: a run of passes
+    // closer together than a pixel is drawn as its lowest and highest mean
+    // and its band's extremes, which looks the same and draws many times
+    // faster. Hovering and clicking still find every pass.
+    constexpr std::size_t kDrawnRuns = 600;
+    const std::size_t run =
+        std::max<std::size_t>(1, (points_.size() + kDrawnRuns - 1) / kDrawnRuns);
+    QList<QPointF> means;
+    QList<QPointF> highs;
+    QList<QPointF> lows;
+    for (std::size_t first = 0; first < points_.size(); first += run) {
+        const std::size_t end = std::min(points_.size(), first + run);
+        std::size_t lowest = first;
+        std::size_t highest = first;
+        double top = points_[first].max;
+        double bottom = points_[first].min;
+        for (std::size_t i = first; i < end; ++i) {
+            if (points_[i].mean < points_[lowest].mean)
+                lowest = i;
+            if (points_[i].mean > points_[highest].mean)
+                highest = i;
+            top = std::max(top, points_[i].max);
+            bottom = std::min(bottom, points_[i].min);
+        }
+        const std::size_t before = std::min(lowest, highest);
+        const std::size_t after = std::max(lowest, highest);
+        means.append({axisTimes_[before], points_[before].mean});
+        if (after != before)
+            means.append({axisTimes_[after], points_[after].mean});
+        highs.append({axisTimes_[first], top});
+        lows.append({axisTimes_[first], bottom});
+    }
+    mean_->replace(means);
+    upper->replace(highs);
+    lower->replace(lows);
     band->setUpperSeries(upper);
     band->setLowerSeries(lower);
     QColor fill = mean_->color();

@@ -31,7 +31,7 @@ QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
 } // namespace
 
 PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& writer, QWidget* parent)
-    : QWidget(parent, Qt::Window), writer_(writer), reader_(location, QStringLiteral("export")) {
+    : QWidget(parent, Qt::Window), writer_(writer) {
     setObjectName(QStringLiteral("PassesWindow"));
     setWindowTitle(QStringLiteral("Kestivo Passes"));
     setWindowIcon(KestivoIcon());
@@ -137,9 +137,17 @@ void PassesWindow::ExportSelected() {
     const QString path = askExportFile();
     if (path.isEmpty())
         return;
-    Say(ExportToFile(
-        path, [&](QIODevice& out, QString& why) { return WriteRecordsCsv(reader_, ids, out, why); },
-        QStringLiteral("%1 passes exported to %2").arg(ids.size()).arg(path)));
+    // Read and written on the list's reader thread; the window goes on.
+    Say(QStringLiteral("Exporting to %1...").arg(path));
+    model_->Reader().Ask<QString>(
+        this,
+        [ids, path](ArchiveConnection& c) {
+            return ExportToFile(
+                path,
+                [&](QIODevice& out, QString& why) { return WriteRecordsCsv(c, ids, out, why); },
+                QStringLiteral("%1 passes exported to %2").arg(ids.size()).arg(path));
+        },
+        [this](const QString& said) { Say(said); });
 }
 
 void PassesWindow::Say(const QString& text) {

@@ -57,7 +57,9 @@ std::optional<QByteArray> ReadWholeFile(const QString& name, qint64 maxBytes, QS
 
 // Writes `data` under `name` whole or not at all (an AtomicFile, see
 // atomic_file.h): on any failure an earlier file of that name stays as it
-// was, and `error` says what went wrong.
+// was, and `error` says what went wrong. A write past the file size limit is
+// such a failure once the program ignores SIGXFSZ (IgnoreWriteSignals in
+// end_signals.h, called from main).
 bool WriteWholeFile(const QString& name, QByteArrayView data, QString* error);
 
 bool RemoveFile(const QString& name, QString* error);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kestivo/archive/archive_location.h"
+#include "kestivo/archive/archive_reader.h"
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/current_pass.h"
 
@@ -14,6 +15,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,8 +32,8 @@ public:
     // How long the end of the program waits for the archive.
     static constexpr std::chrono::milliseconds kFinishTimeout{5000};
 
-    // Takes ARCHIVE and STATION of conf.ini from the face, fits the archive
-    // onto the window and makes SIGTERM and SIGINT quit in order.
+    // Takes ARCHIVE and STATION of conf.ini from the face and fits the
+    // archive onto the window.
     static ArchiveSession* Install(WindowFace& face);
 
     // `archive` and `station` as conf.ini gives them. With ARCHIVE=none or
@@ -56,18 +58,25 @@ public:
     // source of the text the box was just given (text that was there before
     // following began, and so has no arrival time).
     void LiveTextArrived(const QString& crlfPiece, const QDateTime& utc, const QString& source);
-    // Puts pass `id` into the box; editing it then continues that pass.
-    bool OpenPass(qint64 id);
+    // Puts pass `id` into the box once it is read (on a reader thread);
+    // editing it then continues that pass. A failed read is said.
+    void OpenPass(qint64 id);
     // Ends the current pass, hands `pass` (a file read in, say) to the
     // archive and puts it into the box as the current pass, so that editing
     // continues it.
     void ShowPass(const archive::PassSnapshot& pass);
     // Puts `text` on the status line.
     void Say(const QString& text);
-    // Hands the current pass over and waits for the archive. Passes that
-    // cannot be written are saved as text files in UnarchivedFolder() and
-    // said on standard error. True when everything is in the archive.
+    // The end of the program, once (later calls return the first result):
+    // hands the current pass over, waits up to about `timeout` for the
+    // archive and stops the writer. Passes it did not confirm are saved as
+    // text files in UnarchivedFolder(), said on the status line and standard
+    // error; passes that cannot even be saved are said by sayLoss as well.
+    // True when everything is in the archive.
     bool Finish(std::chrono::milliseconds timeout = kFinishTimeout);
+    // Says that passes are lost, before the window closes (a message box;
+    // tests answer for the operator).
+    std::function<void(const QString& text)> sayLoss;
 
     // The windows, once shown.
     PassesWindow* Passes() const;
@@ -78,16 +87,21 @@ private:
     void FeedBox();
     // Gives the box the text of a pass that is already the current pass.
     void ShowInBox(const QString& text);
-    void SaveUnwritten();
+    // The end of a program that ends without leaving its event loop (the
+    // display lost): no wait, what is not confirmed is kept as files.
+    void KeepAsideAtOnce();
 
     WindowFace& face_;
     std::optional<archive::ArchiveLocation> location_;
     std::unique_ptr<archive::ArchiveWriter> writer_;
+    archive::ArchiveReader* reader_ = nullptr; // made when first needed
     archive::CurrentPass* current_ = nullptr;
     QPointer<PassesWindow> passes_;
     QPointer<HistoryWindow> history_;
     bool muted_ = false; // the box is being given a pass from the archive
     QString said_;       // the last message this put on the status line
+    bool finished_ = false;
+    bool finishedOk_ = false;
 };
 
 // Where passes that could not be archived at the end are kept as text files.

@@ -6,13 +6,15 @@
 // as CSV.
 #pragma once
 
-#include "kestivo/archive/archive_connection.h"
+#include "kestivo/archive/archive_reader.h"
 #include "kestivo/archive/history.h"
 
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QChart;
@@ -31,8 +33,12 @@ public:
     explicit HistoryWindow(const archive::ArchiveLocation& location, QWidget* parent = nullptr);
     ~HistoryWindow() override;
 
-    // Reads the series for the current choices and draws it.
+    // Asks for the series of the current choices (on the reader thread) and
+    // draws it when it comes; an answer overtaken by a later Refresh is
+    // dropped, and a Refresh overtaken while it waits is not even read.
     void Refresh();
+    // Whether a Refresh still waits for its answer.
+    bool Reading() const { return asked_ != answered_; }
     // Refresh after passes were written, once writes settle.
     void RefreshSoon() { refresh_.start(); }
     // The filter the controls describe now.
@@ -53,11 +59,17 @@ signals:
 
 private:
     void BuildControls();
-    void FillSatellites();
+    struct Answer;
+    void Show(const Answer& answer);
+    void FillSatellites(const QStringList& satellites);
     void Draw();
     void Export();
 
-    archive::ArchiveConnection reader_;
+    archive::ArchiveReader* reader_;
+    quint64 asked_ = 0;
+    quint64 answered_ = 0;
+    // The last request asked, as the reader thread sees it.
+    std::shared_ptr<std::atomic<quint64>> latest_ = std::make_shared<std::atomic<quint64>>(0);
     std::vector<archive::HistoryPoint> points_;
     std::vector<qreal> axisTimes_; // x of each point
     QComboBox* channel_ = nullptr;

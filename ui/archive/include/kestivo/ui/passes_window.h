@@ -48,7 +48,6 @@ private:
     void UpdateButtons();
 
     archive::ArchiveWriter& writer_;
-    archive::ArchiveConnection reader_;
     archive::PassListModel* model_ = nullptr;
     QTableView* view_ = nullptr;
     QPushButton* open_ = nullptr;
