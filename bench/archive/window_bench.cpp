@@ -9,10 +9,10 @@
 // Figures: QT_QPA_PLATFORM=offscreen build/bench/archive/kestivo-archive-window-bench
 #include "loaded_archive.h"
 
-#include "archive/archive_session.h"
-#include "archive/history_window.h"
-#include "archive/passes_window.h"
-#include "form1.h"
+#include "kestivo/ui/archive_session.h"
+#include "kestivo/ui/history_window.h"
+#include "kestivo/ui/passes_window.h"
+#include "kestivo/ui/form1.h"
 
 #include "kestivo/archive/pass_list_model.h"
 #include "kestivo/telemetry_state.h"
@@ -108,7 +108,7 @@ struct ArchivedWindow {
     ui::HistoryWindow* history = nullptr;
 
     explicit ArchivedWindow(const archive::ArchiveLocation& location)
-        : session(form, ArchiveValue(location), std::string("BENCH")) {
+        : session(form.Face(), ArchiveValue(location), std::string("BENCH")) {
         form.show();
         session.ShowHistory();
         history = session.History();

@@ -4,8 +4,8 @@
 // the last pass aside within its time.
 #include "archived_window.h"
 
-#include "archive/history_window.h"
-#include "archive/passes_window.h"
+#include "kestivo/ui/history_window.h"
+#include "kestivo/ui/passes_window.h"
 #include "pg_server.h"
 
 #include "kestivo/archive/pass_list_model.h"
