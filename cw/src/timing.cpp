@@ -25,8 +25,10 @@ constexpr double kIndependence = 0.5;
 constexpr int kMaxSum = 12;
 constexpr double kSumPerDot = 3.0;
 // A mark's power may stand octaves below or above the estimated level; each
-// octave away costs this much (nats).
-constexpr double kOctaveCost = 1.5;
+// octave away costs this much (nats). The level, estimated over +-0.6 s,
+// lags a deep fade: at 1.5 nats an octave the weak marks of a fading
+// trough were read as gaps.
+constexpr double kOctaveCost = 1.1;
 // The tone's level is estimated from the marks within this many seconds of
 // each frame: fading (QSB) changes it by a few dB a second.
 constexpr double kLevelSeconds = 0.6;
