@@ -21,7 +21,9 @@ namespace {
 // Everything after the mix-down runs at this rate.
 constexpr double kWorkRate = 8000;
 // Audio kept for a channel that starts late, so that it decodes from there.
-constexpr double kHistorySeconds = 3;
+// A weak tone takes several seconds of averaged spectrum to stand out: the
+// channel then reads back to the beacon's first words (half a megabyte).
+constexpr double kHistorySeconds = 12;
 constexpr std::size_t kMaxChannels = 3;
 // A spectral peak this far above the band's median may be a CW tone.
 constexpr double kPeakRatio = 2.5;

@@ -27,12 +27,15 @@ constexpr std::array<BeaconWord, 13> kWords{{
 
 // Bonuses in nats: a field of the length the line expects is likeliest, a
 // call sign or a tag is always welcome, a separator most after a call sign
-// or a line's last field, a field of another length rarely.
-constexpr double kExpectedField = 6;
+// or a line's last field, a field of another length rarely. The beacon sends
+// nothing else, so where the line expects a word the bonus is large: in weak
+// signals the free reading, the best of every symbol sequence, otherwise
+// wins by the noise it fits.
+constexpr double kExpectedField = 12;
 constexpr double kCallSign = 8; // six characters: no noise comes this close
-constexpr double kTag = 5;
+constexpr double kTag = 9;
 constexpr double kTagInsideLine = 3;
-constexpr double kExpectedSeparator = 6;
+constexpr double kExpectedSeparator = 10;
 constexpr double kSeparator = 3;
 constexpr double kOtherField = 1.5;
 

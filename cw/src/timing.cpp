@@ -25,11 +25,14 @@ constexpr double kIndependence = 0.5;
 constexpr int kMaxSum = 12;
 constexpr double kSumPerDot = 3.0;
 // A mark's power may stand octaves below or above the estimated level; each
-// octave away costs this much (nats).
-constexpr double kOctaveCost = 1.5;
+// octave away costs this much (nats). The level, estimated over +-1 s,
+// lags a deep fade: at 1.5 nats an octave the weak marks of a fading
+// trough were read as gaps.
+constexpr double kOctaveCost = 1.1;
 // The tone's level is estimated from the marks within this many seconds of
-// each frame: fading (QSB) changes it by a few dB a second.
-constexpr double kLevelSeconds = 0.6;
+// each frame: fading (QSB) changes it by a few dB a second, and the octave
+// allowance above covers that; a shorter window follows noise in weak signals.
+constexpr double kLevelSeconds = 1.0;
 // Neighbouring frames share the coherent sum's samples and the channel
 // filter's memory (about one frame more): the log-likelihood ratios are
 // weighed by one over the frames that one independent sample spans.
