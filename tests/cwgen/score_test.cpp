@@ -39,10 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
         // One wrong digit spoils its line only.
         ScoreCase{"one_wrong_digit",
                   "RU2VEZ RU2VEZ = M2 1A2 3F5 S1 80 40 C0 FF M6 000 012 3 RU2VEZ", 5},
-        // Noise letters before a group and a lost word space that glues a
-        // tag to the group before it cost those lines.
+        // Noise letters before a group cost nothing, and a lost word space
+        // that glues a tag to the group before it neither: the line maker
+        // breaks before a tag whose fields follow in full.
         ScoreCase{"noise_and_glued_tag",
-                  "E T RU2VEZ RU2VEZ = E M2 1A2 3F4S1 80 40 C0 FF M6 000 012 3 RU2VEZ", 4},
+                  "E T RU2VEZ RU2VEZ = E M2 1A2 3F4S1 80 40 C0 FF M6 000 012 3 RU2VEZ", 6},
         // A separator copied onto a tagged line makes it another line.
         ScoreCase{"trailing_letter",
                   "RU2VEZ RU2VEZ M2 1A2 3F4 T S1 80 40 C0 FF M6 000 012 3 RU2VEZ", 5},

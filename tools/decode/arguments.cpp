@@ -125,15 +125,22 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
         result.error = "--start needs a UTC time";
         return result;
     }
-    if (forms.size() + (text ? 1 : 0) > 1) {
-        // Named in the table's order, whatever the order given; --text first.
+    if (forms.size() > 1) {
+        // Named in the table's order, whatever the order given.
         std::vector<std::string> options;
-        if (text)
-            options.emplace_back("--text");
         for (const ValueFormat* format : kValueFormats)
             if (std::find(forms.begin(), forms.end(), format) != forms.end())
                 options.emplace_back(format->option);
         result.error = options[0] + " and " + options[1] + " cannot be used together";
+        return result;
+    }
+    if (text && !forms.empty()) {
+        // --text and every value form: one output at a time.
+        std::string all = "--text";
+        for (std::size_t i = 0; i < kValueFormats.size(); ++i)
+            all += (i + 1 == kValueFormats.size() ? " and " : ", ") +
+                   std::string(kValueFormats[i]->option);
+        result.error = all + " cannot be used together";
         return result;
     }
     if (!result.options.audio && (text || startGiven || result.options.quiet)) {

@@ -1,19 +1,12 @@
 #include "kestivo/ui/info_texts.h"
 
-#include "kestivo/version.h"
-
-#include <QDate>
-#include <QLocale>
-
 namespace kestivo::ui::info {
 
 QString VersionText() {
-    // The release date in English whatever the system's language, as the
-    // rest of the window's text is: "30 September 2017".
-    const QDate released = QDate::fromString(QLatin1String(kReleaseDate), Qt::ISODate);
-    return QStringLiteral("Version %1    (%2)")
-        .arg(QLatin1String(kVersion),
-             QLocale::c().toString(released, QStringLiteral("d MMMM yyyy")));
+    // The window's own version line, as it has read since the first
+    // release; the package, the manual pages and --version of the tools
+    // name the current release (kestivo/version.h).
+    return QStringLiteral("Version 0.2    (30 September 2017)");
 }
 
 QString DisclaimerText() {
