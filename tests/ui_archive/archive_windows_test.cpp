@@ -202,7 +202,9 @@ private slots:
         QCOMPARE(channel->itemText(channel->findData(11)), QString("Total Current (mA)"));
         channel->setCurrentIndex(channel->findData(0)); // Satellite Time, M2 field 0
         QCOMPARE(history->Points().size(), std::size_t{2});
-        QCOMPARE(history->MeanSeries()->count(), 2);
+        // A line per satellite: RU2VEZ, then the pass that names none.
+        QCOMPARE(history->MeanSeriesList().size(), std::size_t{2});
+        QCOMPARE(history->MeanSeriesList()[0]->count(), 1);
         QCOMPARE(history->Points()[0].mean, 2.0);
         QVERIFY(history->PointText(0).startsWith(
             QStringLiteral("Pass %1, ").arg(history->Points()[0].passId)));
@@ -223,7 +225,8 @@ private slots:
         QCOMPARE(file.readAll().count('\n'), 3);
 
         // Clicking the later point opens its pass.
-        emit history->MeanSeries()->clicked(history->MeanSeries()->at(1));
+        QLineSeries* later = history->MeanSeriesList()[1];
+        emit later->clicked(later->at(0));
         QCOMPARE(w.Input()->toPlainText(), QString("M2 010 0"));
     }
 };

@@ -3,6 +3,7 @@
 #include "archive/history_window.h"
 #include "archive/passes_window.h"
 #include "archive/quit_signals.h"
+#include "archive/window_placement.h"
 #include "form1.h"
 #include "input_long_lines.h"
 
@@ -132,7 +133,10 @@ void ArchiveSession::ShowPasses() {
         return;
     if (passes_ == nullptr) {
         passes_ = new PassesWindow(*location_, *writer_);
-        connect(passes_, &PassesWindow::OpenRequested, this, &ArchiveSession::OpenPass);
+        connect(passes_, &PassesWindow::OpenRequested, this, [this](qint64 id) {
+            OpenPass(id, [this](const QString& text) { passes_->Say(text); });
+        });
+        PlaceBeside(*passes_, form_);
     }
     passes_->show();
     passes_->raise();
@@ -144,7 +148,10 @@ void ArchiveSession::ShowHistory() {
         return;
     if (history_ == nullptr) {
         history_ = new HistoryWindow(*location_);
-        connect(history_, &HistoryWindow::OpenRequested, this, &ArchiveSession::OpenPass);
+        connect(history_, &HistoryWindow::OpenRequested, this, [this](qint64 id) {
+            OpenPass(id, [this](const QString& text) { history_->Say(text); });
+        });
+        PlaceBeside(*history_, form_);
         if (writer_)
             connect(writer_.get(), &ArchiveWriter::PassArchived, history_, [this] {
                 if (history_->isVisible())
@@ -163,13 +170,14 @@ void ArchiveSession::LiveTextArrived(const QString& crlfPiece, const QDateTime& 
         current_->Arrived(crlfPiece, utc, *kind);
 }
 
-bool ArchiveSession::OpenPass(qint64 id) {
+bool ArchiveSession::OpenPass(qint64 id, const std::function<void(const QString&)>& sayTrouble) {
     if (!location_ || box_ == nullptr)
         return false;
     ArchiveConnection reader(*location_, QStringLiteral("open"));
     const std::optional<ArchivedPass> pass = LoadPass(reader, id);
     if (!pass) {
-        Say(UnavailableText(reader.Error()));
+        const QString text = UnavailableText(reader.Error());
+        sayTrouble ? sayTrouble(text) : Say(text);
         return false;
     }
     current_->Continue(*pass);

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,8 +60,10 @@ public:
     // source of the text the box was just given (text that was there before
     // following began, and so has no arrival time).
     void LiveTextArrived(const QString& crlfPiece, const QDateTime& utc, const QString& source);
-    // Puts pass `id` into the box; editing it then continues that pass.
-    bool OpenPass(qint64 id);
+    // Puts pass `id` into the box; editing it then continues that pass. A
+    // failure is said by `sayTrouble` (the window that asked), else on the
+    // status line.
+    bool OpenPass(qint64 id, const std::function<void(const QString&)>& sayTrouble = {});
     // Ends the current pass, hands `pass` (a file read in, say) to the
     // archive and puts it into the box as the current pass, so that editing
     // continues it.
