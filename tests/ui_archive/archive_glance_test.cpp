@@ -148,8 +148,7 @@ private slots:
                     {"RU2VEZ", QStringLiteral("M2 %1 0").arg(day + 1, 3, 16, QLatin1Char('0'))});
         HistoryWindow* history = OpenHistory(w, 0); // Satellite Time, M2 field 0
         QCOMPARE(history->TimeAxis()->categoriesLabels(),
-                 (QStringList{"2026-11-09", "2026-11-16", "2026-11-23", "2026-11-30", "2026-12-07",
-                              "2026-12-14"}));
+                 (QStringList{"2026-11-16", "2026-11-23", "2026-11-30", "2026-12-07"}));
         // Satellite time 1 to 32 counts from 0 up.
         QCOMPARE(history->ValueAxis()->min(), 0.0);
         QCOMPARE(history->ValueAxis()->max(), 35.0);

@@ -43,36 +43,36 @@ private slots:
         // A day's passes from 00:08 on: times, with their date.
         QTest::newRow("a day") << "2026-12-11T00:08:00"
                                << "2026-12-11T23:10:00" << 8
-                               << QStringList{"12-11 00:00", "12-11 06:00", "12-11 12:00",
-                                              "12-11 18:00", "12-12 00:00"};
-        QTest::newRow("two hours") << "2026-12-11T21:04:05"
-                                   << "2026-12-11T22:50:00" << 8
-                                   << QStringList{"12-11 21:00", "12-11 21:30", "12-11 22:00",
-                                                  "12-11 22:30", "12-11 23:00"};
+                               << QStringList{"12-11 00:00", "12-11 03:00", "12-11 06:00",
+                                              "12-11 09:00", "12-11 12:00", "12-11 15:00",
+                                              "12-11 18:00", "12-11 21:00"};
+        QTest::newRow("two hours")
+            << "2026-12-11T21:04:05"
+            << "2026-12-11T22:50:00" << 8
+            << QStringList{"12-11 21:15", "12-11 21:30", "12-11 21:45", "12-11 22:00",
+                           "12-11 22:15", "12-11 22:30", "12-11 22:45"};
         // A month: Mondays, dates only.
         QTest::newRow("a month") << "2026-11-10T05:00:00"
                                  << "2026-12-12T21:00:00" << 8
-                                 << QStringList{"2026-11-09", "2026-11-16", "2026-11-23",
-                                                "2026-11-30", "2026-12-07", "2026-12-14"};
+                                 << QStringList{"2026-11-16", "2026-11-23", "2026-11-30",
+                                                "2026-12-07"};
         QTest::newRow("a week") << "2026-12-05T10:00:00"
                                 << "2026-12-12T21:00:00" << 9
-                                << QStringList{"2026-12-05", "2026-12-06", "2026-12-07",
-                                               "2026-12-08", "2026-12-09", "2026-12-10",
-                                               "2026-12-11", "2026-12-12", "2026-12-13"};
+                                << QStringList{"2026-12-06", "2026-12-07", "2026-12-08",
+                                               "2026-12-09", "2026-12-10", "2026-12-11",
+                                               "2026-12-12", "2026-12-13"};
         QTest::newRow("a year") << "2025-01-01T01:00:00"
                                 << "2026-02-20T16:00:00" << 8
-                                << QStringList{"2025-01", "2025-04", "2025-07",
-                                               "2025-10", "2026-01", "2026-04"};
+                                << QStringList{"2025-01", "2025-04", "2025-07", "2025-10",
+                                               "2026-01"};
         QTest::newRow("decades") << "1999-03-01T00:00:00"
                                  << "2026-12-12T00:00:00" << 8
-                                 << QStringList{"1995", "2000", "2005", "2010",
-                                                "2015", "2020", "2025", "2030"};
+                                 << QStringList{"2000", "2005", "2010", "2015", "2020", "2025"};
         // One pass: an hour around it.
-        QTest::newRow("one instant")
-            << "2026-12-11T00:08:00"
-            << "2026-12-11T00:08:00" << 8
-            << QStringList{"12-10 23:30", "12-10 23:40", "12-10 23:50", "12-11 00:00",
-                           "12-11 00:10", "12-11 00:20", "12-11 00:30", "12-11 00:40"};
+        QTest::newRow("one instant") << "2026-12-11T00:08:00"
+                                     << "2026-12-11T00:08:00" << 8
+                                     << QStringList{"12-10 23:40", "12-10 23:50", "12-11 00:00",
+                                                    "12-11 00:10", "12-11 00:20", "12-11 00:30"};
     }
     void timeTicksForTheRange() {
         QFETCH(QString, from);
@@ -81,10 +81,10 @@ private slots:
         QFETCH(QStringList, labels);
         const TimeTicks ticks = ChooseTimeTicks(Ms(qPrintable(from)), Ms(qPrintable(to)), maxTicks);
         QCOMPARE(Labels(ticks), labels);
-        // The axis spans the data and ends on ticks.
+        // The axis spans the data, the ticks lie on it.
         QVERIFY(ticks.fromMs <= Ms(qPrintable(from)) && ticks.toMs >= Ms(qPrintable(to)));
-        QCOMPARE(ticks.fromMs, ticks.ticks.front().utcMs);
-        QCOMPARE(ticks.toMs, ticks.ticks.back().utcMs);
+        QVERIFY(ticks.fromMs <= ticks.ticks.front().utcMs);
+        QVERIFY(ticks.toMs >= ticks.ticks.back().utcMs);
     }
 
     void timeTicksAreRoundUniqueAndFewEnoughForAnyRange() {

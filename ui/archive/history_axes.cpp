@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kestivo::ui {
 namespace {
@@ -124,20 +125,19 @@ QString Label(const QDateTime& t, TimeStep step) {
     return t.toString(QStringLiteral("yyyy"));
 }
 
-// The ticks of `step` from the round instant at or before `from` to the one
-// at or after `to`; empty when there would be more than `maxTicks`.
-std::vector<QDateTime> Lay(qint64 fromMs, qint64 toMs, TimeStep step, int maxTicks) {
-    std::vector<QDateTime> ticks;
+// The ticks of `step` from `from` to `to`; nothing when there would be more
+// than `maxTicks`.
+std::optional<std::vector<QDateTime>> Lay(qint64 fromMs, qint64 toMs, TimeStep step, int maxTicks) {
     if ((toMs - fromMs) / RoughLength(step) > maxTicks)
-        return ticks;
+        return std::nullopt;
+    std::vector<QDateTime> ticks;
     QDateTime t = FloorTo(QDateTime::fromMSecsSinceEpoch(fromMs, QTimeZone::utc()), step);
-    while (true) {
-        ticks.push_back(t);
-        if (t.toMSecsSinceEpoch() >= toMs)
-            break;
-        if (static_cast<int>(ticks.size()) >= maxTicks)
-            return {};
+    if (t.toMSecsSinceEpoch() < fromMs)
         t = Next(t, step);
+    for (; t.toMSecsSinceEpoch() <= toMs; t = Next(t, step)) {
+        if (static_cast<int>(ticks.size()) >= maxTicks)
+            return std::nullopt;
+        ticks.push_back(t);
     }
     return ticks;
 }
@@ -152,29 +152,21 @@ TimeTicks ChooseTimeTicks(qint64 fromMs, qint64 toMs, int maxTicks) {
     maxTicks = std::max(maxTicks, 2);
     if (toMs < fromMs)
         std::swap(fromMs, toMs);
-    if (toMs == fromMs) {
-        fromMs -= 30 * kMinuteMs;
-        toMs += 30 * kMinuteMs;
-    }
-    std::vector<QDateTime> ticks;
-    TimeStep chosen = kTimeSteps.back();
-    for (const TimeStep step : kTimeSteps) {
-        ticks = Lay(fromMs, toMs, step, maxTicks);
-        if (!ticks.empty()) {
-            chosen = step;
-            break;
-        }
-    }
+    // A little room at both ends, so that the first and last pass stand
+    // clear of the axis ends; an hour around a single pass.
+    const qint64 pad = toMs == fromMs ? 30 * kMinuteMs : (toMs - fromMs) * 3 / 100;
     TimeTicks result;
-    if (ticks.empty()) { // beyond a century a step: the ends alone
-        result.fromMs = fromMs;
-        result.toMs = toMs;
-        return result;
+    result.fromMs = fromMs - pad;
+    result.toMs = toMs + pad;
+    for (const TimeStep step : kTimeSteps) {
+        const std::optional<std::vector<QDateTime>> ticks =
+            Lay(result.fromMs, result.toMs, step, maxTicks);
+        if (!ticks)
+            continue;
+        for (const QDateTime& t : *ticks)
+            result.ticks.push_back({t.toMSecsSinceEpoch(), Label(t, step)});
+        break;
     }
-    result.fromMs = ticks.front().toMSecsSinceEpoch();
-    result.toMs = ticks.back().toMSecsSinceEpoch();
-    for (const QDateTime& t : ticks)
-        result.ticks.push_back({t.toMSecsSinceEpoch(), Label(t, chosen)});
     return result;
 }
 

@@ -22,13 +22,14 @@ struct TimeTick {
 };
 
 struct TimeTicks {
-    qint64 fromMs = 0; // the axis range, widened to whole steps around the data
+    qint64 fromMs = 0; // the axis range: the data with a little room either side
     qint64 toMs = 0;
     std::vector<TimeTick> ticks;
 };
 
-// At most `maxTicks` (at least 2) ticks at round UTC instants covering
-// `fromMs` to `toMs` (UTC milliseconds; equal ends are widened). Labels name
+// An axis range around `fromMs` to `toMs` (UTC milliseconds) and at most
+// `maxTicks` (at least 2) ticks at round UTC instants within it, as many as
+// the steps allow: the shortest step that keeps to maxTicks. Labels name
 // the date and time of their tick as far as the step needs: "12-11 06:00"
 // for steps under a day, "2026-12-11" for days and weeks, "2026-12" for
 // months, "2026" for years. Labels are unique.

@@ -218,7 +218,7 @@ void HistoryWindow::Draw() {
         band->setUpperSeries(upper);
         band->setLowerSeries(lower);
         QColor fill = colour;
-        fill.setAlpha(50);
+        fill.setAlpha(40);
         band->setBrush(fill);
         band->setPen(Qt::NoPen);
         chart_->addSeries(band);

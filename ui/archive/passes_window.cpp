@@ -49,6 +49,8 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->verticalHeader()->hide();
+    // Rows as high as a line of text: more passes on a screen.
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->setWordWrap(false);
 
