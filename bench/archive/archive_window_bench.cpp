@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QImage>
 #include <QPixmap>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -148,8 +149,14 @@ int Screenshots(const QString& folder) {
     QPixmap history;
     if (!PassesFirstScreen(*location, writer, &passes) || !HistoryFirstScreen(*location, &history))
         return 1;
-    const bool saved = passes.save(QDir(folder).filePath(QStringLiteral("passes.png"))) &&
-                       history.save(QDir(folder).filePath(QStringLiteral("history.png")));
+    // A palette of 256 colours keeps the pictures small; the windows have
+    // few colours besides the chart's antialiased edges.
+    auto save = [&](const QPixmap& picture, const char* name) {
+        return picture.toImage()
+            .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
+            .save(QDir(folder).filePath(QString::fromLatin1(name)));
+    };
+    const bool saved = save(passes, "passes.png") && save(history, "history.png");
     if (!saved)
         std::cerr << "the pictures could not be written into " << folder.toStdString() << '\n';
     return saved ? 0 : 1;

@@ -1,4 +1,5 @@
-// A large archive for the benchmarks: passes one hour apart from
+// A large archive for the window benchmark (the same passes as
+// kestivo-archive-bench loads): passes one hour apart from
 // 2025-01-01, each with 20 lines of every tag with random fields (a third of
 // them from DA2ROV, the rest from RU2VEZ), loaded in large transactions.
 #pragma once

@@ -191,6 +191,57 @@ private slots:
         QVERIFY(SeriesBySatellite({}).empty());
     }
 
+    void manyPointsAreDrawnAsRunsKeepingTheirExtremes() {
+        using kestivo::archive::HistoryPoint;
+        std::vector<HistoryPoint> points(1000);
+        std::vector<std::size_t> all;
+        const QDateTime start(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            points[i].receivedUtc = start.addSecs(3600 * static_cast<qint64>(i));
+            points[i].mean = static_cast<double>((i * 37) % 101);
+            points[i].min = points[i].mean - 1 - static_cast<double>(i % 7);
+            points[i].max = points[i].mean + 1 + static_cast<double>(i % 5);
+            all.push_back(i);
+        }
+        points[613].mean = 500; // a lone peak stays visible
+        points[613].max = 501;
+        points[614].min = -50;  // and so does a lone dip of the band
+
+        const DrawnSeries few = DrawSeries(points, {3, 4, 5}, 10);
+        QCOMPARE(
+            few.mean,
+            (QList<QPointF>{
+                {static_cast<qreal>(points[3].receivedUtc.toMSecsSinceEpoch()), points[3].mean},
+                {static_cast<qreal>(points[4].receivedUtc.toMSecsSinceEpoch()), points[4].mean},
+                {static_cast<qreal>(points[5].receivedUtc.toMSecsSinceEpoch()), points[5].mean}}));
+
+        const DrawnSeries drawn = DrawSeries(points, all, 10);
+        QVERIFY(drawn.mean.size() <= 20);
+        QVERIFY(drawn.upper.size() <= 20 && drawn.lower.size() == drawn.upper.size());
+        auto highest = [](const QList<QPointF>& line) {
+            return std::max_element(line.begin(), line.end(),
+                                    [](QPointF a, QPointF b) { return a.y() < b.y(); })
+                ->y();
+        };
+        auto lowest = [](const QList<QPointF>& line) {
+            return std::min_element(line.begin(), line.end(),
+                                    [](QPointF a, QPointF b) { return a.y() < b.y(); })
+                ->y();
+        };
+        QCOMPARE(highest(drawn.mean), 500.0);
+        QCOMPARE(lowest(drawn.mean), 0.0);
+        QCOMPARE(lowest(drawn.lower), -50.0);
+        QCOMPARE(highest(drawn.upper), 501.0);
+        // Every line runs forward in time, from the first pass to the last.
+        for (const QList<QPointF>* line : {&drawn.mean, &drawn.upper, &drawn.lower})
+            for (qsizetype i = 1; i < line->size(); ++i)
+                QVERIFY((*line)[i - 1].x() <= (*line)[i].x());
+        QCOMPARE(drawn.upper.front().x(),
+                 static_cast<qreal>(points.front().receivedUtc.toMSecsSinceEpoch()));
+        QCOMPARE(drawn.upper.back().x(),
+                 static_cast<qreal>(points.back().receivedUtc.toMSecsSinceEpoch()));
+    }
+
     void countsTakeTheRightNumber_data() {
         QTest::addColumn<qint64>("n");
         QTest::addColumn<QString>("text");

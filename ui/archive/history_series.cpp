@@ -53,4 +53,57 @@ QString SatelliteSeriesName(const QString& satellite) {
     return satellite.isEmpty() ? QStringLiteral("(none named)") : satellite;
 }
 
+DrawnSeries DrawSeries(const std::vector<archive::HistoryPoint>& points,
+                       const std::vector<std::size_t>& indices, int maxRuns) {
+    DrawnSeries drawn;
+    auto x = [&](std::size_t i) {
+        return static_cast<qreal>(points[i].receivedUtc.toMSecsSinceEpoch());
+    };
+    if (indices.size() <= 2 * static_cast<std::size_t>(std::max(maxRuns, 1))) {
+        for (const std::size_t i : indices) {
+            drawn.mean.append({x(i), points[i].mean});
+            drawn.upper.append({x(i), points[i].max});
+            drawn.lower.append({x(i), points[i].min});
+        }
+        return drawn;
+    }
+    const qreal first = x(indices.front());
+    const qreal length = (x(indices.back()) - first) / maxRuns;
+    std::size_t at = 0;
+    while (at < indices.size()) {
+        // The run of `at`: the points up to the end of its time slot.
+        const auto slot =
+            std::min(static_cast<int>((x(indices[at]) - first) / length), maxRuns - 1);
+        const qreal end = first + length * (slot + 1);
+        std::size_t last = at;
+        std::size_t low = at;
+        std::size_t high = at;
+        double top = points[indices[at]].max;
+        double bottom = points[indices[at]].min;
+        while (last + 1 < indices.size() && (slot == maxRuns - 1 || x(indices[last + 1]) < end)) {
+            ++last;
+            const archive::HistoryPoint& p = points[indices[last]];
+            if (p.mean < points[indices[low]].mean)
+                low = last;
+            if (p.mean > points[indices[high]].mean)
+                high = last;
+            top = std::max(top, p.max);
+            bottom = std::min(bottom, p.min);
+        }
+        for (const std::size_t k : {std::min(low, high), std::max(low, high)}) {
+            drawn.mean.append({x(indices[k]), points[indices[k]].mean});
+            if (low == high)
+                break;
+        }
+        for (const std::size_t k : {at, last}) {
+            drawn.upper.append({x(indices[k]), top});
+            drawn.lower.append({x(indices[k]), bottom});
+            if (at == last)
+                break;
+        }
+        at = last + 1;
+    }
+    return drawn;
+}
+
 } // namespace kestivo::ui

@@ -6,6 +6,8 @@
 #include "kestivo/archive/history.h"
 
 #include <QColor>
+#include <QList>
+#include <QPointF>
 #include <QString>
 
 #include <vector>
@@ -28,5 +30,21 @@ QColor SatelliteColour(const QString& satellite);
 
 // The name of a satellite's series in the legend.
 QString SatelliteSeriesName(const QString& satellite);
+
+// What a series draws: its mean line and its band's edges, x in UTC
+// milliseconds since the epoch.
+struct DrawnSeries {
+    QList<QPointF> mean;
+    QList<QPointF> upper;
+    QList<QPointF> lower;
+};
+
+// The points `indices` of `points` as drawn. Up to 2 * maxRuns points are
+// drawn as they are; more are cut by time into maxRuns runs of equal length,
+// and each run draws its lowest and its highest mean (in their order) and
+// its band's extremes at its first and last pass: at the chart's resolution
+// the same picture, for a fraction of the drawing.
+DrawnSeries DrawSeries(const std::vector<archive::HistoryPoint>& points,
+                       const std::vector<std::size_t>& indices, int maxRuns);
 
 } // namespace kestivo::ui

@@ -201,20 +201,11 @@ void HistoryWindow::Draw() {
         auto* band = new QAreaSeries;
         auto* upper = new QLineSeries(band);
         auto* lower = new QLineSeries(band);
-        QList<QPointF> means, uppers, lowers;
-        means.reserve(static_cast<qsizetype>(group.points.size()));
-        uppers.reserve(means.capacity());
-        lowers.reserve(means.capacity());
-        for (const std::size_t i : group.points) {
-            const HistoryPoint& point = points_[i];
-            const auto x = static_cast<qreal>(point.receivedUtc.toMSecsSinceEpoch());
-            means.append({x, point.mean});
-            uppers.append({x, point.max});
-            lowers.append({x, point.min});
-        }
-        mean->replace(means);
-        upper->replace(uppers);
-        lower->replace(lowers);
+        // A few hundred runs are as much as the chart can show side by side.
+        const DrawnSeries drawn = DrawSeries(points_, group.points, 600);
+        mean->replace(drawn.mean);
+        upper->replace(drawn.upper);
+        lower->replace(drawn.lower);
         band->setUpperSeries(upper);
         band->setLowerSeries(lower);
         QColor fill = colour;
