@@ -149,14 +149,17 @@ int Screenshots(const QString& folder) {
     QPixmap history;
     if (!PassesFirstScreen(*location, writer, &passes) || !HistoryFirstScreen(*location, &history))
         return 1;
-    // A palette of 256 colours keeps the pictures small; the windows have
-    // few colours besides the chart's antialiased edges.
-    auto save = [&](const QPixmap& picture, const char* name) {
-        return picture.toImage()
-            .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
-            .save(QDir(folder).filePath(QString::fromLatin1(name)));
+    // The list has few colours besides its text's smoothed edges, and a
+    // palette of 256 keeps it small; the chart's bands and lines need their
+    // own colours and are only packed hard.
+    auto save = [&](const QPixmap& picture, const char* name, bool palette) {
+        QImage image = picture.toImage();
+        image = palette ? image.convertToFormat(QImage::Format_Indexed8,
+                                                Qt::ThresholdDither | Qt::AvoidDither)
+                        : image.convertToFormat(QImage::Format_RGB888);
+        return image.save(QDir(folder).filePath(QString::fromLatin1(name)), "PNG", 0);
     };
-    const bool saved = save(passes, "passes.png") && save(history, "history.png");
+    const bool saved = save(passes, "passes.png", true) && save(history, "history.png", false);
     if (!saved)
         std::cerr << "the pictures could not be written into " << folder.toStdString() << '\n';
     return saved ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "archive/archive_session.h"
 
+#include "archive/count_text.h"
 #include "archive/history_window.h"
 #include "archive/passes_window.h"
 #include "archive/quit_signals.h"
@@ -238,8 +239,10 @@ void ArchiveSession::SaveUnwritten() {
         else
             writer_->Submit(pass);
     }
-    std::fprintf(stderr, "kestivo: %d pass(es) could not be archived; %d saved in %s\n",
-                 static_cast<int>(passes.size()), saved, qPrintable(folder));
+    std::fprintf(
+        stderr, "kestivo: %s could not be archived; %d saved in %s\n",
+        qPrintable(CountText(passes.size(), QStringLiteral("pass"), QStringLiteral("passes"))),
+        saved, qPrintable(folder));
 }
 
 void ArchiveSession::Say(const QString& text) {

@@ -212,11 +212,11 @@ ValueTicks ChooseValueTicks(double low, double high, double floor, double ceilin
 }
 
 ValueLimits ChannelLimits(const Channel& channel) {
-    for (const FieldSpec& spec : FieldsOf(channel.table)) {
-        if (spec.field != channel.field)
+    for (const FieldSpec& layout : FieldsOf(channel.table)) {
+        if (layout.field != channel.field)
             continue;
-        const double a = Scale(spec.scaling, 0);
-        const double b = Scale(spec.scaling, spec.maxRaw);
+        const double a = Scale(layout.scaling, 0);
+        const double b = Scale(layout.scaling, layout.maxRaw);
         return {std::min(a, b), std::max(a, b)};
     }
     return {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
