@@ -15,12 +15,14 @@ case "$action" in
     ;;
 esac
 
-scripts/install-deps.sh
+# Running needs the build tools, Qt and the fonts; the test command also
+# installs what the tests, benchmarks and packaging need.
+scripts/install-deps.sh "$action"
 
 # ccache keeps compiled objects between builds, also of other clones (the
 # base folder makes their paths relative, and the compiler's working folder
-# is left out of the hash). The test command builds three times (normal,
-# sanitizers, fuzzers); with the cache warm it spends minutes less. CMake
+# is left out of the hash). The test command builds four times (normal,
+# without tests, sanitizers, fuzzers); with the cache warm it spends minutes less. CMake
 # reads the launcher from the environment for every new build folder.
 # Qt Test also writes each test's build and source folders into its compile
 # command (for QFINDTESTDATA, which no test here uses); the cache leaves them
@@ -38,13 +40,26 @@ step() {
 }
 
 build=build
-cmake -S . -B "$build" -G Ninja -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" >/dev/null
 if [ "$action" = run ]; then
-  cmake --build "$build" --parallel
+  # Without GoogleTest and Google Benchmark (not installed for running) a new
+  # build folder leaves the tests and benchmarks out; one the test command
+  # made keeps them. Only the window and its converter are built.
+  options=()
+  [ -f "$build/CMakeCache.txt" ] || options=(-DKESTIVO_BUILD_TESTS=OFF -DKESTIVO_BUILD_BENCHMARKS=OFF)
+  cmake -S . -B "$build" -G Ninja -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" "${options[@]}" >/dev/null
+  cmake --build "$build" --parallel --target kestivo kestivo-convert
   exec "$build/app/kestivo"
 fi
+cmake -S . -B "$build" -G Ninja -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" \
+  -DKESTIVO_BUILD_TESTS=ON -DKESTIVO_BUILD_BENCHMARKS=ON >/dev/null
 
 step cmake --build "$build" --parallel
+
+# The configuration packagers use, without tests (no GoogleTest) and with and
+# without benchmarks, configures and builds; the Debian package of the
+# install tests is packed from it (build-package/). Its objects come from
+# the cache the build above filled.
+step scripts/build-without-tests.sh build-package
 
 # The sanitizer build runs beside the tests of the normal build, at a lower
 # priority: those tests mostly wait (on windows, servers, files and timers)

@@ -58,3 +58,13 @@ function(kestivo_check_targets_and_tests dir)
     endif()
   endif()
 endfunction()
+
+# kestivo_fail_skipped_benchmarks(<test>...): a benchmark's smoke run fails
+# where the benchmark measured nothing but ended with status 0: a Google
+# Benchmark case that skipped with an error ("ERROR OCCURRED"), a filter
+# that matched no case, a Qt Test benchmark that skipped ("SKIP   : ...").
+# A non-zero status fails it as before.
+function(kestivo_fail_skipped_benchmarks)
+  set_tests_properties(${ARGN} PROPERTIES FAIL_REGULAR_EXPRESSION
+    "ERROR OCCURRED;Failed to match any benchmarks;SKIP +: ")
+endfunction()

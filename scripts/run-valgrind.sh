@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the window tests under valgrind's memcheck: any invalid read or write,
-# use of uninitialised memory or bad free fails the run. Leaks are summed up
-# in the log, not judged: the system's font and graphics libraries keep
-# memory for the life of the process.
+# use of uninitialised memory, bad free or memory definitely lost fails the
+# run. What the system's font and graphics libraries keep for the life of
+# the process is left out (valgrind.supp); other leak kinds (still reachable,
+# possibly lost) are summed up in the log, not judged.
 # Usage: run-valgrind.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +27,8 @@ check() {
     fi
     if QT_QPA_PLATFORM=offscreen valgrind --tool=memcheck --error-exitcode=99 \
         --suppressions=scripts/valgrind.supp \
-        --leak-check=summary --track-origins=no --log-file="$log" "$exe" >"$logs/$name.out" 2>&1; then
+        --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite \
+        --track-origins=no --log-file="$log" "$exe" >"$logs/$name.out" 2>&1; then
         # The first process in the log is the test itself; later ones are
         # forked children that exec a converter.
         local main
@@ -35,7 +37,7 @@ check() {
     else
         {
             echo "valgrind $name: FAILED, see $log"
-            grep -A20 -m3 'Invalid\|uninitialised\|Mismatched' "$log" || tail -n 30 "$logs/$name.out"
+            grep -A20 -m3 'Invalid\|uninitialised\|Mismatched\|definitely lost in' "$log" || tail -n 30 "$logs/$name.out"
         } >"$logs/$name.verdict"
         return 1
     fi

@@ -1,4 +1,4 @@
-#include "channel_option_button.h"
+#include "kestivo/ui/channel_option_button.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #include "fitting_line_edit.h"
 
-#include "fonts.h"
+#include "kestivo/ui/fonts.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "kestivo/ui/fonts.h"
 
 #include <QStringList>
 

@@ -1,13 +1,14 @@
-#include "form1.h"
+#include "kestivo/ui/form1.h"
 
-#include "chart/chart_control.h"
 #include "fitting_line_edit.h"
-#include "fonts.h"
-#include "form_layout.h"
 #include "input_text.h"
-#include "record_navigator.h"
+#include "kestivo/ui/chart_control.h"
+#include "kestivo/ui/fonts.h"
+#include "kestivo/ui/form_layout.h"
+#include "kestivo/ui/record_navigator.h"
+#include "kestivo/ui/value_panel.h"
+#include "kestivo/ui/window_face.h"
 #include "system_colors.h"
-#include "value_panel.h"
 
 #include "kestivo/channel_map.h"
 #include "kestivo/decoder.h"
@@ -54,10 +55,11 @@ screenshot::ConverterOptions ScreenshotConversion() {
     return {ScreenshotCrop(), kButtonFace};
 }
 
-Form1::Form1(TelemetryState& state, QWidget* parent)
-    : Form1(state, QLocale::system().decimalPoint(), parent) {}
+Form1::Form1(TelemetryState& state, const settings::Settings& fileSettings, QWidget* parent)
+    : Form1(state, QLocale::system().decimalPoint(), fileSettings, parent) {}
 
-Form1::Form1(TelemetryState& state, const QString& decimalSeparator, QWidget* parent)
+Form1::Form1(TelemetryState& state, const QString& decimalSeparator,
+             const settings::Settings& fileSettings, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       state_(state) {
@@ -66,7 +68,7 @@ Form1::Form1(TelemetryState& state, const QString& decimalSeparator, QWidget* pa
     setWindowIcon(KestivoIcon());
 
     BuildControls();
-    BuildMenus();
+    BuildMenus(fileSettings);
     SetTabOrder();
     panel_->SetDecimalSeparator(decimalSeparator);
 
@@ -76,7 +78,7 @@ Form1::Form1(TelemetryState& state, const QString& decimalSeparator, QWidget* pa
 
     // Start-up step, before the window is first shown.
     SetChannelCaptions();
-    ReadSettingsStep();
+    ApplySettingsStep(fileSettings);
     PrepareCapture();
 
     input_->setFocus();
@@ -198,7 +200,7 @@ QWidget* Form1::MakeControl(const ControlSpec& entry, PanelWidgets& panel) {
     qFatal("main window: no control of the kind of %s", entry.name.data());
 }
 
-void Form1::BuildMenus() {
+void Form1::BuildMenus(const settings::Settings& fileSettings) {
     QMenuBar* bar = menuBar();
     bar->setFont(FontFor(ControlFont::Sans));
     QMenu* file = bar->addMenu(QStringLiteral("File"));
@@ -206,13 +208,17 @@ void Form1::BuildMenus() {
     file->menuAction()->setObjectName(QStringLiteral("MnuFile"));
     QAction* exit = file->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("MenuFileExit"));
-    connect(exit, &QAction::triggered, this, [] {
+    connect(exit, &QAction::triggered, this, [this] {
+        face_->Shutdown();
         QApplication::closeAllWindows();
         QCoreApplication::quit();
     });
     QAction* info = bar->addAction(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
     connect(info, &QAction::triggered, this, &Form1::ShowInfo);
+    face_ = new WindowFace(*this, *input_, inputText_, *status_, *file, *exit, fileSettings);
+    // Quitting (SIGTERM and SIGINT quit the event loop) is a way out too.
+    connect(qApp, &QCoreApplication::aboutToQuit, face_, &WindowFace::Shutdown);
 }
 
 void Form1::SetTabOrder() {
@@ -258,13 +264,12 @@ void Form1::SetChannelCaptions() {
     }
 }
 
-// Settings file, applied when the window loads: conf.ini beside the
-// executable gives ImagePath and may hide Command1.
-void Form1::ReadSettingsStep() {
+// Settings file, applied when the window loads: conf.ini gives ImagePath
+// and may hide Command1.
+void Form1::ApplySettingsStep(const settings::Settings& fileSettings) {
     QString imagePath;
     bool buttonHidden = screenshotButton_->isHidden();
-    fileSettings_ = settings::ReadSettingsFile(settings::SettingsFilePath());
-    settings::ApplySettings(fileSettings_, imagePath, buttonHidden);
+    settings::ApplySettings(fileSettings, imagePath, buttonHidden);
     screenshotButton_->setHidden(buttonHidden);
     Screenshot().SetImagePath(imagePath);
 }
@@ -297,6 +302,11 @@ screenshot::ScreenshotExport& Form1::Screenshot() {
 // The Info command: opens the Info window.
 void Form1::ShowInfo() {
     ShowInfoWindow();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    face_->Shutdown();
+    QMainWindow::closeEvent(event);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {

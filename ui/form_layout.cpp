@@ -1,4 +1,4 @@
-#include "form_layout.h"
+#include "kestivo/ui/form_layout.h"
 
 #include "kestivo/channel_map.h"
 

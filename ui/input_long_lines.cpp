@@ -121,6 +121,49 @@ bool ContinuesLine(const QTextBlock& block) {
     return block.blockFormat().boolProperty(kContinues);
 }
 
+namespace {
+
+// Most texts hold no long line: no block format marks a join.
+bool MayHoldJoins(const QTextDocument& document) {
+    for (const QTextFormat& format : document.allFormats())
+        if (format.isBlockFormat() && format.boolProperty(kContinues))
+            return true;
+    return false;
+}
+
+} // namespace
+
+JoinCounts CountJoins(const QTextDocument& document, int position, int added) {
+    JoinCounts counts;
+    if (!MayHoldJoins(document))
+        return counts;
+    // As in the hand-over, only blocks of a format other than the first
+    // block's are asked.
+    const int plain = document.firstBlock().blockFormatIndex();
+    for (QTextBlock b = document.firstBlock().next(); b.isValid(); b = b.next()) {
+        if (b.blockFormatIndex() == plain || !ContinuesLine(b))
+            continue;
+        const int join = b.position() - 1;
+        ++counts.total;
+        if (join < position)
+            ++counts.before;
+        else if (join < position + added)
+            ++counts.inAdded;
+    }
+    return counts;
+}
+
+int JoinsIn(const QTextDocument& document, int from, int to) {
+    if (to <= from || !MayHoldJoins(document))
+        return 0;
+    int joins = 0;
+    for (QTextBlock b = document.findBlock(from + 1); b.isValid() && b.position() - 1 < to;
+         b = b.next())
+        if (b.position() - 1 >= from && ContinuesLine(b))
+            ++joins;
+    return joins;
+}
+
 void HandOverInput(const QTextDocument& document, std::u16string& out) {
     // The raw text keeps every character as typed (toPlainText would turn a
     // no-break space into a space); its paragraph separators are the breaks.

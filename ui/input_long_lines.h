@@ -31,6 +31,18 @@ bool IsRecut(const QTextDocument& document);
 // True when `block` goes on the line of the block before it.
 bool ContinuesLine(const QTextBlock& block);
 
+// The joins whose separators lie in [from, to) of the document.
+int JoinsIn(const QTextDocument& document, int from, int to);
+
+// The joins before `position`, those in [position, position + added) and all
+// of them, in one walk over the blocks.
+struct JoinCounts {
+    int before = 0;
+    int inAdded = 0;
+    int total = 0;
+};
+JoinCounts CountJoins(const QTextDocument& document, int position, int added);
+
 // The document's text in the form the decoder splits at, through the shared
 // line rule: joins vanish, every line break becomes CR LF. `out` is reused.
 void HandOverInput(const QTextDocument& document, std::u16string& out);

@@ -7,6 +7,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <algorithm>
 
@@ -33,6 +34,56 @@ InputTextBox::InputTextBox(QWidget* parent) : QPlainTextEdit(parent) {
 
 void InputTextBox::HandOver(std::u16string& out) const {
     HandOverInput(*document(), out);
+}
+
+QString InputTextBox::Append(const QString& text) {
+    const QTextCursor view = textCursor();
+    const bool cursorAtEnd = view.atEnd() && !view.hasSelection();
+    const int anchor = view.anchor();
+    const int position = view.position();
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
+
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    const int start = end.position();
+    end.insertText(text);
+    // Cursors follow the joins that the cut adds or removes before them:
+    // where the piece begins, and the operator's selection.
+    QTextCursor pieceStart(document());
+    pieceStart.setPosition(start);
+    QTextCursor kept(document());
+    kept.setPosition(anchor);
+    QTextCursor keptEnd(document());
+    keptEnd.setPosition(position);
+    QTextCursor step(document());
+    CutEditedLines(step, start, end.position(), RowWidth());
+
+    if (cursorAtEnd) {
+        moveCursor(QTextCursor::End);
+        ensureCursorVisible();
+    } else {
+        kept.setPosition(keptEnd.position(), QTextCursor::KeepAnchor);
+        setTextCursor(kept);
+        verticalScrollBar()->setValue(top);
+        horizontalScrollBar()->setValue(left);
+    }
+    pieceStart.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    // A long line the box holds in pieces is one line of the text.
+    return WithoutJoins(pieceStart, pieceStart.selectedText())
+        .replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+}
+
+void InputTextBox::Replace(const QString& text) {
+    setPlainText(text);
+    QTextCursor step(document());
+    CutEditedLines(step, 0, document()->characterCount() - 1, RowWidth());
+    moveCursor(QTextCursor::Start);
+}
+
+qsizetype InputTextBox::TextLength() const {
+    const int count = document()->characterCount() - 1;
+    return count - JoinsIn(*document(), 0, count);
 }
 
 double InputTextBox::RowWidth() const {

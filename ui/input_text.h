@@ -25,6 +25,15 @@ public:
 
     // The text with CR LF breaks, as the decoder reads it. `out` is reused.
     void HandOver(std::u16string& out) const;
+    // Appends `text` at the end as one edit, long lines kept in pieces,
+    // without moving the view or the cursor unless the cursor was at the
+    // end. Returns the appended text with CR LF breaks.
+    QString Append(const QString& text);
+    // Replaces the whole text with `text`, long lines kept in pieces; the
+    // cursor goes to the start.
+    void Replace(const QString& text);
+    // The length of the text as handed over, a line break counting one.
+    qsizetype TextLength() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,4 +1,4 @@
-#include "record_navigator.h"
+#include "kestivo/ui/record_navigator.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

@@ -1,8 +1,8 @@
-#include "value_panel.h"
+#include "kestivo/ui/value_panel.h"
 
-#include "chart/chart_control.h"
-#include "chart/plot_channel.h"
-#include "record_navigator.h"
+#include "kestivo/ui/chart_control.h"
+#include "kestivo/ui/plot_channel.h"
+#include "kestivo/ui/record_navigator.h"
 
 #include "kestivo/number_text.h"
 #include "kestivo/record_count.h"

@@ -2,6 +2,8 @@
 
 #include "schema.h"
 
+#include "kestivo/native_files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -37,6 +39,12 @@ bool ArchiveConnection::Open() {
         error_ = why;
         return false;
     }
+    if (location_.engine == Engine::Sqlite) {
+        // The file as opened (made by the statements above if it was new).
+        const std::optional<files::FileStamp> stamp = files::Stamp(location_.sqliteFile);
+        device_ = stamp ? stamp->device : 0;
+        inode_ = stamp ? stamp->inode : 0;
+    }
     open_ = true;
     return true;
 }
@@ -66,6 +74,13 @@ bool ArchiveConnection::Connect() {
     if (!db_.open())
         return Fail(db_.lastError());
     return true;
+}
+
+bool ArchiveConnection::StillThere() const {
+    if (location_.engine != Engine::Sqlite || !open_)
+        return true;
+    const std::optional<files::FileStamp> stamp = files::Stamp(location_.sqliteFile);
+    return stamp && stamp->device == device_ && stamp->inode == inode_;
 }
 
 bool ArchiveConnection::PrepareSession() {

@@ -1,6 +1,7 @@
 #include "kestivo/archive/archive_writer.h"
 
 #include "kestivo/archive/pass_store.h"
+#include "worker_thread.h"
 #include "writer_worker.h"
 
 #include <QDeadlineTimer>
@@ -29,9 +30,11 @@ void WriterWorker::Shutdown() {
 
 void WriterWorker::Drain(bool force) {
     queue_->wakePosted = false;
+    if (queue_->stopping)
+        return;
     if (!force && retry_.isActive())
         return; // in the pause after a failure; the timer tries again
-    std::map<PassKey, PassSnapshot> passes;
+    std::map<PassKey, Version> passes;
     QList<QList<qint64>> removals;
     quint64 serving = 0;
     {
@@ -44,6 +47,17 @@ void WriterWorker::Drain(bool force) {
     if (!connection_)
         connection_ = std::make_unique<ArchiveConnection>(
             config_.location, QStringLiteral("writer"), config_.connection);
+    // An archive file deleted since the last round is made anew before
+    // anything is written into the deleted one.
+    if (connection_->IsOpen() && !connection_->StillThere()) {
+        connection_->Close();
+        // The rows of the old file are gone with it: the passes begun so
+        // far get new rows in the new one.
+        rows_.clear();
+        keysBefore_ = NewPassKey();
+        emit Notice(QStringLiteral("archive %1 was deleted; writing to a new one")
+                        .arg(config_.location.Describe()));
+    }
     const bool idle = passes.empty() && removals.isEmpty();
     if (!idle && !lockWait_.isValid())
         lockWait_.start();
@@ -52,8 +66,12 @@ void WriterWorker::Drain(bool force) {
         QMutexLocker lock(&queue_->mutex);
         // What was not written goes back, behind nothing: a newer version
         // of the same pass queued meanwhile replaces it.
-        for (auto& [key, pass] : passes)
-            queue_->passes.try_emplace(key, std::move(pass));
+        // What the caller took away meanwhile (at the end) stays away.
+        for (auto& [key, version] : passes) {
+            const auto held = queue_->unconfirmed.find(key);
+            if (held != queue_->unconfirmed.end() && held->second.number == version.number)
+                queue_->passes.try_emplace(key, std::move(version));
+        }
         queue_->removals = removals + queue_->removals;
         queue_->working = false;
         queue_->lastRoundFailed = !ok;
@@ -69,17 +87,27 @@ void WriterWorker::Drain(bool force) {
         Failed();
 }
 
-bool WriterWorker::WritePasses(std::map<PassKey, PassSnapshot>& passes) {
+bool WriterWorker::WritePasses(std::map<PassKey, Version>& passes) {
     while (!passes.empty()) {
+        if (queue_->stopping)
+            return true; // what is left stays unconfirmed with the caller
         const auto first = passes.begin();
-        const PassSnapshot& pass = first->second;
+        const PassSnapshot& pass = first->second.pass;
         const auto known = rows_.find(pass.key);
-        const qint64 row = known != rows_.end() ? known->second : pass.archivedId;
+        const qint64 row = known != rows_.end()     ? known->second
+                           : pass.key < keysBefore_ ? 0
+                                                    : pass.archivedId;
         const qint64 id = WritePass(*connection_, pass, config_.station, row);
         if (id == 0)
             return false;
         rows_[pass.key] = id;
         const PassKey key = pass.key;
+        {
+            QMutexLocker lock(&queue_->mutex);
+            const auto held = queue_->unconfirmed.find(key);
+            if (held != queue_->unconfirmed.end() && held->second.number == first->second.number)
+                queue_->unconfirmed.erase(held);
+        }
         passes.erase(first);
         emit PassArchived(key, id);
         lockWait_.start(); // a write went through: no lock is waited for
@@ -144,27 +172,44 @@ ArchiveWriter::ArchiveWriter(WriterConfig config, QObject* parent)
     connect(worker_, &WriterWorker::PassesRemoved, this, &ArchiveWriter::PassesRemoved);
     connect(worker_, &WriterWorker::Unavailable, this, &ArchiveWriter::Unavailable);
     connect(worker_, &WriterWorker::Available, this, &ArchiveWriter::Available);
+    connect(worker_, &WriterWorker::Notice, this, &ArchiveWriter::Notice);
     thread_->start();
 }
 
 ArchiveWriter::~ArchiveWriter() {
-    QMetaObject::invokeMethod(
-        worker_, [w = worker_] { w->Shutdown(); }, Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
-    delete worker_;
+    Stop(kStopWait);
+}
+
+bool ArchiveWriter::Stop(std::chrono::milliseconds wait) {
+    if (thread_ == nullptr)
+        return stoppedCleanly_;
+    queue_->stopping = true;
+    {
+        // A Flush of another thread returns now.
+        QMutexLocker lock(&queue_->mutex);
+        queue_->attempted.wakeAll();
+    }
+    auto* worker = worker_;
+    stoppedCleanly_ = StopWorkerThread(
+        thread_, worker_, [worker] { worker->Shutdown(); }, wait);
+    thread_ = nullptr;
+    worker_ = nullptr;
+    return stoppedCleanly_;
 }
 
 void ArchiveWriter::Submit(const PassSnapshot& pass) {
     {
         QMutexLocker lock(&queue_->mutex);
-        queue_->passes.insert_or_assign(pass.key, pass);
+        const Version version{pass, ++queue_->lastVersion};
+        queue_->unconfirmed.insert_or_assign(pass.key, version);
+        if (!queue_->stopping)
+            queue_->passes.insert_or_assign(pass.key, version);
     }
     Wake(false);
 }
 
 void ArchiveWriter::Remove(const QList<qint64>& ids) {
-    if (ids.isEmpty())
+    if (ids.isEmpty() || queue_->stopping)
         return;
     {
         QMutexLocker lock(&queue_->mutex);
@@ -174,6 +219,8 @@ void ArchiveWriter::Remove(const QList<qint64>& ids) {
 }
 
 void ArchiveWriter::Wake(bool force) {
+    if (worker_ == nullptr)
+        return;
     if (force) {
         QMetaObject::invokeMethod(
             worker_, [w = worker_] { w->Drain(true); }, Qt::QueuedConnection);
@@ -190,18 +237,19 @@ bool ArchiveWriter::Flush(std::chrono::milliseconds timeout) {
     constexpr qint64 kPauseMs = 200;
     const QDeadlineTimer deadline(timeout);
     QMutexLocker lock(&queue_->mutex);
-    while (!queue_->Empty() && !deadline.hasExpired()) {
+    while (!queue_->Empty() && !deadline.hasExpired() && !queue_->stopping) {
         const quint64 request = ++queue_->requested;
         lock.unlock();
         Wake(true);
         lock.relock();
-        while (queue_->served < request && !deadline.hasExpired())
+        while (queue_->served < request && !deadline.hasExpired() && !queue_->stopping)
             queue_->attempted.wait(&queue_->mutex, deadline);
-        if (queue_->lastRoundFailed && !queue_->Empty() && !deadline.hasExpired())
+        if (queue_->lastRoundFailed && !queue_->Empty() && !deadline.hasExpired() &&
+            !queue_->stopping)
             queue_->attempted.wait(&queue_->mutex,
                                    QDeadlineTimer(std::min(kPauseMs, deadline.remainingTime())));
     }
-    return queue_->Empty();
+    return queue_->Empty() && queue_->unconfirmed.empty();
 }
 
 int ArchiveWriter::Pending() const {
@@ -213,8 +261,9 @@ int ArchiveWriter::Pending() const {
 QList<PassSnapshot> ArchiveWriter::TakeUnwritten() {
     QMutexLocker lock(&queue_->mutex);
     QList<PassSnapshot> passes;
-    for (auto& [key, pass] : queue_->passes)
-        passes << std::move(pass);
+    for (auto& [key, version] : queue_->unconfirmed)
+        passes << std::move(version.pass);
+    queue_->unconfirmed.clear();
     queue_->passes.clear();
     return passes;
 }

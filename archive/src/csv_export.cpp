@@ -1,10 +1,10 @@
 #include "kestivo/archive/csv_export.h"
 
 #include "kestivo/archive/archive_connection.h"
+#include "kestivo/atomic_file.h"
 #include "kestivo/number_text.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -81,24 +81,7 @@ bool WriteRecordsCsv(ArchiveConnection& c, const QList<qint64>& ids, QIODevice& 
 
 bool SaveAtomically(const QString& path, const std::function<bool(QIODevice&, QString&)>& write,
                     QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    // commit() can report success although the last buffered bytes were not
-    // written; flush() shows it.
-    if (!write(file, error) || !file.flush()) {
-        if (error.isEmpty())
-            error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return files::WriteFileAtomically(path, write, &error);
 }
 
 } // namespace kestivo::archive

@@ -24,8 +24,7 @@ QString FirstLineOf(const QString& head) {
 } // namespace
 
 PassListModel::PassListModel(ArchiveLocation location, QObject* parent)
-    : QAbstractTableModel(parent), connection_(std::make_unique<ArchiveConnection>(
-                                       std::move(location), QStringLiteral("list"))) {}
+    : QAbstractTableModel(parent), reader_(new ArchiveReader(std::move(location), this)) {}
 
 PassListModel::~PassListModel() = default;
 
@@ -76,33 +75,49 @@ QVariant PassListModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 bool PassListModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !atEnd_;
+    return !parent.isValid() && !atEnd_ && !reading_;
 }
 
 void PassListModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid() || atEnd_)
+    if (parent.isValid() || atEnd_ || reading_)
         return;
-    std::vector<Row> page;
-    if (!ReadPage(page)) {
-        atEnd_ = true; // until Reload: a failing archive is not asked again at every scroll
-        emit Unavailable(UnavailableText(error_));
-        return;
-    }
-    atEnd_ = static_cast<int>(page.size()) < kPageSize;
-    if (page.empty())
-        return;
-    const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(page.size()) - 1);
-    rows_.insert(rows_.end(), std::make_move_iterator(page.begin()),
-                 std::make_move_iterator(page.end()));
-    endInsertRows();
+    reading_ = true;
+    std::optional<Row> after;
+    if (!rows_.empty())
+        after = rows_.back();
+    reader_->Ask<Page>(
+        this, [after](ArchiveConnection& c) { return ReadPage(c, after); },
+        [this, generation = generation_](const Page& page) {
+            if (generation == generation_)
+                Take(page);
+        });
 }
 
-bool PassListModel::ReadPage(std::vector<Row>& page) {
-    ArchiveConnection& c = *connection_;
+void PassListModel::Take(const Page& page) {
+    reading_ = false;
+    if (!page.ok) {
+        error_ = page.error;
+        atEnd_ = true; // until Reload: a failing archive is not asked again at every scroll
+        emit Unavailable(UnavailableText(error_));
+        emit PageRead();
+        return;
+    }
+    error_.clear();
+    atEnd_ = static_cast<int>(page.rows.size()) < kPageSize;
+    if (!page.rows.empty()) {
+        const int first = static_cast<int>(rows_.size());
+        beginInsertRows({}, first, first + static_cast<int>(page.rows.size()) - 1);
+        rows_.insert(rows_.end(), page.rows.begin(), page.rows.end());
+        endInsertRows();
+    }
+    emit PageRead();
+}
+
+PassListModel::Page PassListModel::ReadPage(ArchiveConnection& c, const std::optional<Row>& after) {
+    Page page;
     if (!c.Open()) {
-        error_ = c.Error();
-        return false;
+        page.error = c.Error();
+        return page;
     }
     // Newest first; each page goes on below the last row of the one before
     // (by time and id, which the index on both serves directly).
@@ -110,24 +125,22 @@ bool PassListModel::ReadPage(std::vector<Row>& page) {
                                  "s1_count, m4_count, s2_count, m6_count, substr(text, 1, %1) "
                                  "FROM passes ")
                       .arg(kTextHead);
-    if (!rows_.empty())
+    if (after)
         sql += QStringLiteral("WHERE (received_utc, id) < (:t, :id) ");
     sql += QStringLiteral("ORDER BY received_utc DESC, id DESC LIMIT %1").arg(kPageSize);
     QSqlQuery q(c.Database());
     q.setForwardOnly(true);
     if (!c.Prepare(q, sql)) {
-        error_ = c.Error();
-        c.Close();
-        return false;
+        page.error = c.Error();
+        return page;
     }
-    if (!rows_.empty()) {
-        q.bindValue(QStringLiteral(":t"), rows_.back().receivedUtc);
-        q.bindValue(QStringLiteral(":id"), rows_.back().id);
+    if (after) {
+        q.bindValue(QStringLiteral(":t"), after->receivedUtc);
+        q.bindValue(QStringLiteral(":id"), after->id);
     }
     if (!c.Exec(q)) {
-        error_ = c.Error();
-        c.Close();
-        return false;
+        page.error = c.Error();
+        return page;
     }
     while (q.next()) {
         Row row;
@@ -138,10 +151,10 @@ bool PassListModel::ReadPage(std::vector<Row>& page) {
         for (int t = 0; t < 5; ++t)
             row.counts[static_cast<std::size_t>(t)] = q.value(4 + t).toInt();
         row.firstLine = FirstLineOf(q.value(9).toString());
-        page.push_back(std::move(row));
+        page.rows.push_back(std::move(row));
     }
-    error_.clear();
-    return true;
+    page.ok = true;
+    return page;
 }
 
 qint64 PassListModel::PassId(int row) const {
@@ -154,6 +167,8 @@ void PassListModel::Reload() {
     beginResetModel();
     rows_.clear();
     atEnd_ = false;
+    reading_ = false;
+    ++generation_;
     endResetModel();
     fetchMore({});
 }

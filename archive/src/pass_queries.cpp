@@ -30,7 +30,17 @@ std::optional<ArchivedPass> LoadPass(ArchiveConnection& c, qint64 id) {
     pass.receivedUtc = FromUtcText(q.value(0).toString());
     pass.station = q.value(1).toString();
     pass.satellite = q.value(2).toString();
-    pass.source = SourceFromName(q.value(3).toString()).value_or(PassSource::Typed);
+    // A pass of a kind this program does not know (a later Kestivo wrote
+    // it) is not continued as if it were typed: that is said.
+    const QString source = q.value(3).toString();
+    const std::optional<PassSource> kind = SourceFromName(source);
+    if (!kind) {
+        c.Fail(QStringLiteral("pass %1 has source \"%2\", which this Kestivo does not know")
+                   .arg(id)
+                   .arg(source));
+        return std::nullopt;
+    }
+    pass.source = *kind;
     pass.text = q.value(4).toString();
 
     QSqlQuery times(c.Database());

@@ -1,5 +1,7 @@
 #include "kestivo/archive/pass_snapshot.h"
 
+#include "kestivo/source_kinds.h"
+
 #include <QTimeZone>
 
 #include <array>
@@ -8,33 +10,25 @@
 namespace kestivo::archive {
 namespace {
 
-struct SourceNameEntry {
-    PassSource source;
-    const char* name;
-};
-constexpr std::array<SourceNameEntry, 4> kSourceNames{{
-    {PassSource::Typed, "typed"},
-    {PassSource::File, "file"},
-    {PassSource::Follow, "follow"},
-    {PassSource::Fldigi, "fldigi"},
-}};
-
 constexpr const char* kUtcFormat = "yyyy-MM-dd'T'HH:mm:ss'Z'";
 
 } // namespace
 
-QString SourceName(PassSource source) {
-    for (const auto& entry : kSourceNames)
-        if (entry.source == source)
-            return QString::fromLatin1(entry.name);
-    return {};
+QString SourceName(const PassSource& source) {
+    return source.name;
 }
 
 std::optional<PassSource> SourceFromName(const QString& name) {
-    for (const auto& entry : kSourceNames)
-        if (name == QLatin1String(entry.name))
-            return entry.source;
-    return std::nullopt;
+    if (live::FindArchivedKind(name) == nullptr)
+        return std::nullopt;
+    return PassSource{name};
+}
+
+std::optional<PassSource> SourceOfKind(const QString& kind) {
+    const live::SourceKind* row = live::FindSourceKind(kind);
+    if (row == nullptr)
+        return std::nullopt;
+    return PassSource{row->archiveName};
 }
 
 PassKey NewPassKey() {

@@ -67,11 +67,37 @@ constexpr std::array kLayout1{
     "CREATE INDEX records_by_tag ON records (tag, pass_id, field0, field1, field2, field3)",
 };
 
+// Layout 2: a pass's source is any kind of the source table
+// (kestivo/source_kinds.h), so the check of layout 1 against its first four
+// kinds goes; which kinds there are is the table's business, and a read of a
+// kind the table does not have is refused with a message. PostgreSQL drops
+// the constraint; SQLite, which cannot drop one, has the table's statement
+// rewritten in its schema (the way SQLite documents for removing a CHECK
+// constraint: the rows on disk do not change).
+bool DropSourceCheck(ArchiveConnection& c) {
+    if (c.engine() == Engine::PostgreSql)
+        return c.Exec(
+            QStringLiteral("ALTER TABLE passes DROP CONSTRAINT IF EXISTS passes_source_check"));
+    QSqlQuery query(c.Database());
+    if (!query.exec(QStringLiteral("PRAGMA schema_version")) || !query.next())
+        return c.Fail(query.lastError());
+    const int schemaVersion = query.value(0).toInt();
+    query.finish();
+    return c.Exec(QStringLiteral("PRAGMA writable_schema = ON")) &&
+           c.Exec(QStringLiteral(
+               "UPDATE sqlite_master SET sql = replace(sql, ' CHECK (source IN (''typed'', "
+               "''file'', ''follow'', ''fldigi''))', '') WHERE type = 'table' AND name = "
+               "'passes'")) &&
+           c.Exec(QStringLiteral("PRAGMA schema_version = %1").arg(schemaVersion + 1)) &&
+           c.Exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+}
+
 struct Step {
     int version; // the layout the step leads to
     std::span<const char* const> statements;
+    bool (*change)(ArchiveConnection&) = nullptr; // run after the statements
 };
-constexpr std::array kSteps{Step{1, kLayout1}};
+constexpr std::array kSteps{Step{1, kLayout1}, Step{2, {}, DropSourceCheck}};
 static_assert(kSteps.back().version == kSchemaVersion);
 
 // PostgreSQL keeps the version in a table of its own.
@@ -113,6 +139,8 @@ bool Migrate(ArchiveConnection& c) {
         for (const char* statement : step.statements)
             if (!c.Exec(Render(statement, dialect)))
                 return false;
+        if (step.change != nullptr && !step.change(c))
+            return false;
         if (!SetVersion(c, step.version))
             return false;
     }

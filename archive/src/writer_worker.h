@@ -13,11 +13,23 @@
 
 namespace kestivo::archive {
 
+// A version of a pass as handed over: versions count up across all passes.
+struct Version {
+    PassSnapshot pass;
+    quint64 number = 0;
+};
+
 // What the window thread hands over; guarded by `mutex`.
 struct WriterQueue {
     mutable QMutex mutex;
-    QWaitCondition attempted;               // signalled after every round of writes
-    std::map<PassKey, PassSnapshot> passes; // keys rise with age: older passes first
+    QWaitCondition attempted;          // signalled after every round of writes
+    std::map<PassKey, Version> passes; // to write; keys rise with age: older passes first
+    // The newest version of every pass handed over that no commit has
+    // confirmed yet, whether it waits above or the worker is writing it.
+    // It is kept here, on the caller's side, because a worker stuck in a
+    // database call cannot hand back what it holds.
+    std::map<PassKey, Version> unconfirmed;
+    quint64 lastVersion = 0;
     QList<QList<qint64>> removals;
     bool working = false; // the worker holds items taken from the queue
     // Rounds asked for by Flush, and the last request that a finished round
@@ -26,6 +38,7 @@ struct WriterQueue {
     quint64 served = 0;
     bool lastRoundFailed = false;
     std::atomic<bool> wakePosted{false};
+    std::atomic<bool> stopping{false}; // the writer is ending: no new write begins
 
     bool Empty() const { return passes.empty() && removals.isEmpty() && !working; }
 };
@@ -47,9 +60,10 @@ signals:
     void PassesRemoved(const QList<qint64>& ids);
     void Unavailable(const QString& statusText);
     void Available();
+    void Notice(const QString& statusText);
 
 private:
-    bool WritePasses(std::map<PassKey, PassSnapshot>& passes);
+    bool WritePasses(std::map<PassKey, Version>& passes);
     bool WriteRemovals(QList<QList<qint64>>& removals);
     void Failed();
     void Succeeded();
@@ -58,6 +72,9 @@ private:
     std::shared_ptr<WriterQueue> queue_;
     std::unique_ptr<ArchiveConnection> connection_;
     std::map<PassKey, qint64> rows_; // the row of each pass written so far
+    // Passes with keys below this began before the archive file was made
+    // anew: the rows they continue are not in it.
+    PassKey keysBefore_ = 0;
     QTimer retry_;
     bool outage_ = false;
     // Since when the queued writes have made no progress: the time they have

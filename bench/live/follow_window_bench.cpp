@@ -13,11 +13,11 @@
 // arrives; and the window following nothing, for comparison.
 //
 //   QT_QPA_PLATFORM=offscreen kestivo-follow-window-bench [--benchmark_filter=...]
-#include "archive/archive_session.h"
 #include "bench_support.h"
 #include "fake_fldigi.h"
-#include "follow_controller.h"
-#include "form1.h"
+#include "kestivo/ui/archive_session.h"
+#include "kestivo/ui/follow_controller.h"
+#include "kestivo/ui/form1.h"
 
 #include "kestivo/file_follower.h"
 #include "kestivo/telemetry_state.h"
@@ -42,8 +42,9 @@ struct Window {
     explicit Window(const QTemporaryDir& dir) {
         form = std::make_unique<ui::Form1>(state);
         session = std::make_unique<ui::ArchiveSession>(
-            *form, QDir(dir.path()).filePath("archive.sqlite").toStdString(), std::string("BENCH"));
-        following = ui::FollowController::Install(*form);
+            form->Face(), QDir(dir.path()).filePath("archive.sqlite").toStdString(),
+            std::string("BENCH"));
+        following = ui::FollowController::Install(form->Face());
         QObject::connect(following, &ui::FollowController::TextReceived, session.get(),
                          &ui::ArchiveSession::LiveTextArrived);
         form->show();

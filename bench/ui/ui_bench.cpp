@@ -2,8 +2,8 @@
 // pass over the whole text, the refresh of panel and navigator, the two
 // plots of channel 5 and the chart's repaint. Run on the offscreen platform:
 //   QT_QPA_PLATFORM=offscreen kestivo-ui-bench
-#include "chart/chart_control.h"
-#include "form1.h"
+#include "kestivo/ui/chart_control.h"
+#include "kestivo/ui/form1.h"
 
 #include "kestivo/telemetry_state.h"
 

@@ -13,12 +13,15 @@
 
 #include <QWidget>
 #include <algorithm>
-#include <vector>
 
 namespace kestivo::screenshot {
 namespace {
 
-constexpr int kCloseWaitMs = 5000; // how long closing waits for a running converter
+// How long closing gives a running converter to end by itself: a usual
+// conversion ends within it, a slow one is stopped and started again on its
+// own (see ~ScreenshotExport).
+constexpr int kCloseGraceMs = 250;
+constexpr int kStopWaitMs = 2000; // a stopped process ends at once; this is only a bound
 constexpr auto kSaved = " saved";
 constexpr auto kNotSaved = " could not be saved";
 constexpr auto kConverted = " converted and saved";
@@ -51,24 +54,30 @@ ScreenshotExport::ScreenshotExport(const Controls& controls, QObject* parent)
 
 ScreenshotExport::~ScreenshotExport() {
     // The window's controls may already be gone: only files and processes here.
+    // Closing does not wait for a slow converter: it is stopped, the picture
+    // is written again should it have taken the bitmap, and the picture goes
+    // first among those handed to converters left to themselves.
+    std::deque<Shot> left = std::move(waiting_);
     if (converter_ != nullptr) {
         disconnect(converter_, nullptr, this, nullptr);
-        if (converter_->waitForFinished(kCloseWaitMs)) {
-            Judge(converter_->exitStatus() == QProcess::NormalExit && converter_->exitCode() == 0);
-        } else {
-            // Destroying the QProcess would kill the converter; let it finish
-            // its picture after the program has ended instead. The process
-            // object is kept, never destroyed, for the rest of the run.
-            static std::vector<QProcess*> outliving;
-            converter_->setParent(nullptr);
-            outliving.push_back(converter_);
-            converter_ = nullptr;
+        watchdog_->stop();
+        if (!converter_->waitForFinished(kCloseGraceMs)) {
+            converter_->kill();
+            converter_->waitForFinished(kStopWaitMs);
         }
+        const bool exitedWell =
+            converter_->exitStatus() == QProcess::NormalExit && converter_->exitCode() == 0;
+        const Shot shot = converting_;
+        const bool stopped = converter_->exitStatus() == QProcess::CrashExit;
+        if (!Judge(exitedWell) && stopped)
+            left.push_front(shot);
+        delete converter_; // ended, so nothing is waited for here
+        converter_ = nullptr;
     }
-    if (waiting_.empty())
+    if (left.empty())
         return;
     const QStringList programs = locate_ ? locate_() : QStringList();
-    for (const Shot& shot : waiting_) {
+    for (const Shot& shot : left) {
         if (SaveBitmap(shot.image, shot.bitmapName))
             StartDetachedConverter(programs, shot.bitmapName, controls_.converter);
     }

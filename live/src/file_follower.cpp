@@ -1,14 +1,15 @@
 #include "kestivo/file_follower.h"
 
+#include "kestivo/pass_file.h"
+
 #include "pass_reader.h"
 
-#include <QFile>
+#include "kestivo/native_files.h"
+
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestivo::live {
@@ -16,10 +17,6 @@ namespace {
 
 // Bytes read per system call; a pass is read whole, in as many calls as it takes.
 constexpr qsizetype kFollowChunk = 64 * 1024;
-
-qint64 ChangeTime(const struct stat& st) {
-    return static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
 
 // Reads from `offset` to the end of the file. False on a read error (errno
 // set); the bytes read before it stay in `out`.
@@ -72,6 +69,7 @@ void FileFollower::start() {
     running_ = true;
     pass_->reset();
     QTimer::singleShot(0, this, &FileFollower::check);
+    timer_.setInterval(checkPeriod());
     timer_.start();
 }
 
@@ -87,10 +85,9 @@ void FileFollower::stop() {
 void FileFollower::check() {
     if (!running_)
         return;
-    const QByteArray name = QFile::encodeName(path_);
-    struct stat st;
-    if (::stat(name.constData(), &st) != 0) {
-        const int error = errno;
+    int error = 0;
+    const auto stamp = files::Stamp(path_, &error);
+    if (!stamp) {
         // Renamed away or deleted: what was written to it before still counts.
         if (fd_ >= 0 && !readAppended(true))
             return;
@@ -102,8 +99,7 @@ void FileFollower::check() {
         watch();
         return;
     }
-    if (fd_ >= 0 &&
-        (static_cast<quint64>(st.st_dev) != device_ || static_cast<quint64>(st.st_ino) != inode_)) {
+    if (fd_ >= 0 && !stamp->SameFileAs(open_)) {
         // Replaced by another file: the old one's last appends, then the new pass.
         if (!readAppended(true))
             return;
@@ -116,16 +112,22 @@ void FileFollower::check() {
         return;
     }
 
-    struct stat now;
-    if (::fstat(fd_, &now) != 0)
+    const auto now = files::StampOf(fd_);
+    if (!now)
         return;
-    if (now.st_size < pass_->position()) {
+    if (now->size > kMaxPassFileBytes) {
+        // Grown past the size of a pass: the pass ends where it was read to.
+        closeFile();
+        tooLarge();
+        return;
+    }
+    if (now->size < pass_->position()) {
         startPass(); // truncated
         return;
     }
-    if (now.st_size == pass_->position() && ChangeTime(now) == changeNs_)
+    if (now->size == pass_->position() && now->modifiedNs == changeNs_)
         return;
-    changeNs_ = ChangeTime(now);
+    changeNs_ = now->modifiedNs;
     if (!TailIntact(fd_, *pass_))
         startPass(); // written again from its start
     else
@@ -133,22 +135,25 @@ void FileFollower::check() {
 }
 
 bool FileFollower::openFile() {
-    const QByteArray name = QFile::encodeName(path_);
-    // Not blocking: should a FIFO take the file's place, opening it must not
-    // wait for a writer.
-    fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Byte for byte (the name need not be UTF-8), and not blocking: should a
+    // FIFO take the file's place, opening it must not wait for a writer.
+    fd_ = files::OpenToRead(path_);
     if (fd_ < 0) {
         cannotRead(errno);
         return false;
     }
-    struct stat st;
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const auto stamp = files::StampOf(fd_);
+    if (!stamp || stamp->kind != files::FileKind::Regular) {
         closeFile();
         waiting(QStringLiteral("%1 is not a file, retrying").arg(path_));
         return false;
     }
-    device_ = static_cast<quint64>(st.st_dev);
-    inode_ = static_cast<quint64>(st.st_ino);
+    if (stamp->size > kMaxPassFileBytes) {
+        closeFile();
+        tooLarge();
+        return false;
+    }
+    open_ = *stamp;
     return true;
 }
 
@@ -167,8 +172,8 @@ void FileFollower::startPass() {
             return;
     }
     pass_->reset();
-    struct stat st;
-    changeNs_ = ::fstat(fd_, &st) == 0 ? ChangeTime(st) : 0;
+    const auto stamp = files::StampOf(fd_);
+    changeNs_ = stamp ? stamp->modifiedNs : 0;
     QByteArray bytes;
     if (!ReadToEnd(fd_, 0, bytes)) {
         const int error = errno;
@@ -184,8 +189,8 @@ void FileFollower::startPass() {
 
 // Whether the open file still holds the bytes of the pass read so far.
 bool FileFollower::holdsPass() const {
-    struct stat st;
-    return ::fstat(fd_, &st) == 0 && st.st_size >= pass_->position() && TailIntact(fd_, *pass_);
+    const auto stamp = files::StampOf(fd_);
+    return stamp && stamp->size >= pass_->position() && TailIntact(fd_, *pass_);
 }
 
 // Reads what was appended since the last read. At the end of a pass (the
@@ -225,6 +230,12 @@ void FileFollower::watch() {
 
 void FileFollower::waiting(const QString& status) {
     setStatus(State::Waiting, status);
+}
+
+void FileFollower::tooLarge() {
+    waiting(QStringLiteral("%1 is larger than %2 MB and is not read, retrying")
+                .arg(path_)
+                .arg(kMaxPassFileBytes / (1024 * 1024)));
 }
 
 void FileFollower::cannotRead(int error) {

@@ -41,6 +41,7 @@ void FldigiClient::start() {
     passBegun_ = false;
     pass_->reset();
     QTimer::singleShot(0, this, &FldigiClient::poll);
+    timer_.setInterval(checkPeriod());
     timer_.start();
 }
 

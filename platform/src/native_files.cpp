@@ -1,12 +1,9 @@
 #include "kestivo/native_files.h"
 
-#include <QRandomGenerator>
+#include "system_error.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,59 +31,10 @@ bool IsEscape(const QString& name, qsizetype i) {
            !(i > 0 && name[i - 1].isHighSurrogate()); // else the second half of a pair
 }
 
-QString SystemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool Fail(QString* error, const QString& text) {
     if (error)
         *error = text;
     return false;
-}
-
-// A write past the file size limit then fails with EFBIG, which is reported
-// like any other failed write, instead of ending the whole program.
-void IgnoreFileSizeSignal() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {};
-        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            ::signal(SIGXFSZ, SIG_IGN);
-    });
-}
-
-// 0 when all of `data` was written, else the error number.
-int WriteAll(int fd, QByteArrayView data) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const auto chunk = std::min<qsizetype>(data.size() - done, qsizetype{1} << 20);
-        const ssize_t n = ::write(fd, data.data() + done, static_cast<size_t>(chunk));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        done += n;
-    }
-    return 0;
-}
-
-// A new file `base` + "." + six random letters or digits, opened for writing.
-int CreateBeside(const QByteArray& base, QByteArray& created) {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        created = base + '.';
-        for (int k = 0; k < 6; ++k)
-            created += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        const int fd =
-            ::open(created.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 } // namespace
@@ -126,26 +74,50 @@ QByteArray NameToBytes(const QString& name) {
     return out;
 }
 
-std::optional<FileStamp> Stamp(const QString& name) {
-    struct stat st {};
-    if (::stat(NameToBytes(name).constData(), &st) != 0)
-        return std::nullopt;
+namespace {
+
+FileStamp StampFrom(const struct stat& st) {
+    const FileKind kind = S_ISREG(st.st_mode)   ? FileKind::Regular
+                          : S_ISDIR(st.st_mode) ? FileKind::Folder
+                                                : FileKind::Other;
     return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                      static_cast<std::int64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                         st.st_mtim.tv_nsec};
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     kind};
+}
+
+} // namespace
+
+std::optional<FileStamp> Stamp(const QString& name, int* error) {
+    struct stat st {};
+    if (::stat(NameToBytes(name).constData(), &st) != 0) {
+        if (error != nullptr)
+            *error = errno;
+        return std::nullopt;
+    }
+    return StampFrom(st);
+}
+
+std::optional<FileStamp> StampOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return StampFrom(st);
+}
+
+int OpenToRead(const QString& name) {
+    // Not blocking: a pipe of that name would otherwise wait for a writer.
+    return ::open(NameToBytes(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 }
 
 bool SameFile(const QString& a, const QString& b) {
     const auto first = Stamp(a);
     const auto second = Stamp(b);
-    return first && second && first->device == second->device && first->inode == second->inode;
+    return first && second && first->SameFileAs(*second);
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& name, qint64 maxBytes, QString* error) {
-    // Not blocking: a pipe of that name would otherwise wait for a writer.
-    const int fd =
-        ::open(NameToBytes(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = OpenToRead(name);
     if (fd < 0) {
         Fail(error, errno == ENOENT ? QStringLiteral("no such file") : SystemError(errno));
         return std::nullopt;
@@ -190,27 +162,6 @@ std::optional<QByteArray> ReadWholeFile(const QString& name, qint64 maxBytes, QS
         return std::nullopt;
     }
     return content;
-}
-
-bool WriteWholeFile(const QString& name, QByteArrayView data, QString* error) {
-    IgnoreFileSizeSignal();
-    const QByteArray path = NameToBytes(name);
-    QByteArray temporary;
-    const int fd = CreateBeside(path, temporary);
-    if (fd < 0)
-        return Fail(error, SystemError(errno));
-    int failure = WriteAll(fd, data);
-    // Some file systems cannot flush to disk at all; that is no failure.
-    if (failure == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && ::rename(temporary.constData(), path.constData()) != 0)
-        failure = errno;
-    if (failure == 0)
-        return true;
-    ::unlink(temporary.constData());
-    return Fail(error, SystemError(failure));
 }
 
 bool RemoveFile(const QString& name, QString* error) {

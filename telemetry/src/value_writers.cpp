@@ -3,6 +3,7 @@
 #include "kestivo/number_text.h"
 #include "kestivo/utf.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kestivo {
@@ -110,6 +111,25 @@ std::string JsonString(std::string_view utf8) {
     }
     out += '"';
     return out;
+}
+
+const ValueFormat* ValueFormatByOption(std::string_view option) {
+    for (const ValueFormat* format : kValueFormats)
+        if (format->option == option)
+            return format;
+    return nullptr;
+}
+
+const ValueFormat* ValueFormatByExtension(std::string_view extension) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (const ValueFormat* format : kValueFormats) {
+        const std::string_view own = format->extension;
+        if (own.size() == extension.size() &&
+            std::equal(own.begin(), own.end(), extension.begin(),
+                       [&](char a, char b) { return a == lower(b); }))
+            return format;
+    }
+    return nullptr;
 }
 
 } // namespace kestivo

@@ -2,6 +2,7 @@
 // outage, keeps what it could not write, writes it once the archive is back,
 // and never leaves a pass half-written.
 #include "archive_test_support.h"
+#include "file_permissions.h"
 
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/pass_list_model.h"
@@ -28,6 +29,10 @@ using testing::TypedPass;
 using testing::WaitFor;
 
 const QString kSample = PassText({"RU2VEZ", "M2 1A2 3F4", "S1 52 C4 2A 30", "M6 0A1 3F2 2"});
+
+// Long enough for several failed rounds under QuickConfig (a lock waited for
+// 200 ms, then a pause of 50 ms): "nothing more is said" is checked over it.
+constexpr std::chrono::milliseconds kSeveralRounds = 4 * (200ms + 50ms);
 
 // Watches a writer: outages said, their ends, passes archived.
 struct WriterWatch {
@@ -73,11 +78,12 @@ TEST_P(Failure, ALockedArchiveIsSaidOncePerOutageAndWrittenWhenFree) {
     HoldWriteLock();
     PassSnapshot pass = TypedPass(kSample);
     writer.Submit(pass);
-    // Several rounds fail while the lock is held; the outage is said once.
-    EXPECT_FALSE(writer.Flush(1500ms));
+    ASSERT_TRUE(WaitFor([&] { return watch.unavailable.count() == 1; }));
+    // More rounds fail while the lock is held; the outage is said once.
+    EXPECT_FALSE(writer.Flush(kSeveralRounds));
     EXPECT_EQ(writer.Pending(), 1);
     WriterWatch::Deliver();
-    ASSERT_EQ(watch.unavailable.count(), 1);
+    EXPECT_EQ(watch.unavailable.count(), 1);
     EXPECT_TRUE(watch.LastStatus().startsWith(QStringLiteral("archive unavailable: ")));
     EXPECT_TRUE(watch.LastStatus().contains(QStringLiteral("lock")))
         << watch.LastStatus().toStdString();
@@ -92,9 +98,7 @@ TEST_P(Failure, ALockedArchiveIsSaidOncePerOutageAndWrittenWhenFree) {
     HoldWriteLock();
     pass.text += QStringLiteral("\r\nS1 60 C0 3E 36");
     writer.Submit(pass);
-    EXPECT_FALSE(writer.Flush(600ms));
-    WriterWatch::Deliver();
-    EXPECT_EQ(watch.unavailable.count(), 2);
+    EXPECT_TRUE(WaitFor([&] { return watch.unavailable.count() == 2; }));
     ReleaseWriteLock();
     ASSERT_TRUE(WaitFor([&] { return watch.archived.count() == 2; }));
     EXPECT_EQ(Value(QStringLiteral("SELECT s1_count FROM passes")).toInt(), 2);
@@ -161,8 +165,7 @@ TEST_P(SqliteFailure, ACorruptFileIsReportedAndLeftAlone) {
     WriterWatch watch(writer);
     writer.Submit(TypedPass(kSample));
     EXPECT_FALSE(writer.Flush(300ms));
-    WriterWatch::Deliver();
-    ASSERT_EQ(watch.unavailable.count(), 1);
+    ASSERT_TRUE(WaitFor([&] { return watch.unavailable.count() == 1; }));
     EXPECT_EQ(watch.LastStatus(), "archive unavailable: file is not a database");
     QFile file(location_.sqliteFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -178,6 +181,7 @@ TEST_P(SqliteFailure, TheListSaysWhenItCannotReadAndTriesAgainOnReload) {
     PassListModel model(location_);
     QSignalSpy unavailable(&model, &PassListModel::Unavailable);
     model.fetchMore({});
+    ASSERT_TRUE(WaitFor([&] { return !model.Reading(); }));
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_FALSE(model.canFetchMore({}));
     ASSERT_EQ(unavailable.count(), 1);
@@ -191,6 +195,7 @@ TEST_P(SqliteFailure, TheListSaysWhenItCannotReadAndTriesAgainOnReload) {
         ASSERT_TRUE(writer.Flush(20s));
     }
     model.Reload();
+    ASSERT_TRUE(WaitFor([&] { return !model.Reading(); }));
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_TRUE(model.Error().isEmpty());
 }
@@ -266,16 +271,18 @@ TEST_P(SqliteFailure, AReadOnlyArchiveKeepsItsPassesAndTakesNewOnesWhenWritable)
         ASSERT_TRUE(writer.Flush(20s));
     }
     ReadOnlyGuard readOnly(folder, location_.sqliteFile);
-    if (!readOnly.Holds())
-        GTEST_SKIP() << "this process can write to read-only files here";
+    if (!readOnly.Holds()) {
+        if (test_support::EveryCaseMustRun())
+            FAIL() << "cannot make a read-only archive here";
+        GTEST_SKIP() << "cannot make a read-only archive here";
+    }
 
     ArchiveWriter writer(QuickConfig(location_));
     WriterWatch watch(writer);
     const PassSnapshot second = TypedPass(kSample + QStringLiteral("\r\nM2 1A2 40C"));
     writer.Submit(second);
     EXPECT_FALSE(writer.Flush(500ms));
-    WriterWatch::Deliver();
-    ASSERT_EQ(watch.unavailable.count(), 1);
+    ASSERT_TRUE(WaitFor([&] { return watch.unavailable.count() == 1; }));
     EXPECT_TRUE(watch.LastStatus().startsWith(QStringLiteral("archive unavailable: ")));
 
     readOnly.Release();
@@ -304,8 +311,7 @@ TEST_P(ServerFailure, AStoppedServerIsSaidOnceAndWrittenToWhenBack) {
     pass.text += QStringLiteral("\r\nS1 60 C0 3E 36");
     writer.Submit(pass);
     EXPECT_FALSE(writer.Flush(1s));
-    WriterWatch::Deliver();
-    ASSERT_EQ(watch.unavailable.count(), 1);
+    ASSERT_TRUE(WaitFor([&] { return watch.unavailable.count() == 1; }));
     EXPECT_TRUE(watch.LastStatus().startsWith(QStringLiteral("archive unavailable: ")));
     EXPECT_FALSE(watch.LastStatus().contains(QLatin1Char('\n')));
 

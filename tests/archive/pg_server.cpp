@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -149,9 +150,59 @@ bool ThrowawayPostgres::StartServer() {
     return running_;
 }
 
+bool ThrowawayPostgres::SignalServer(int signal) {
+    // The postmaster's pid is the first line of postmaster.pid; the
+    // sessions are its children.
+    QFile pidFile(dir_->filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly)) {
+        error_ = QStringLiteral("no postmaster.pid: ") + pidFile.errorString();
+        return false;
+    }
+    const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
+    if (postmaster <= 0) {
+        error_ = QStringLiteral("postmaster.pid names no process");
+        return false;
+    }
+    QList<qint64> pids{postmaster};
+    for (const QString& entry :
+         QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so count
+        // from the last parenthesis.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toLongLong() == postmaster)
+            pids << pid;
+    }
+    for (qint64 pid : pids)
+        ::kill(static_cast<pid_t>(pid), signal);
+    return true;
+}
+
+bool ThrowawayPostgres::Freeze() {
+    if (!running_ || frozen_)
+        return frozen_;
+    frozen_ = SignalServer(SIGSTOP);
+    return frozen_;
+}
+
+bool ThrowawayPostgres::Thaw() {
+    if (!frozen_)
+        return true;
+    frozen_ = !SignalServer(SIGCONT);
+    return !frozen_;
+}
+
 bool ThrowawayPostgres::Stop() {
     if (!running_)
         return true;
+    Thaw();
     running_ =
         !Run(QStringLiteral("pg_ctl"),
              {QStringLiteral("-D"), dir_->filePath(QStringLiteral("data")), QStringLiteral("-m"),
@@ -161,7 +212,7 @@ bool ThrowawayPostgres::Stop() {
 }
 
 bool ThrowawayPostgres::Resume() {
-    return running_ || StartServer();
+    return Thaw() && (running_ || StartServer());
 }
 
 QString ThrowawayPostgres::CreateDatabase() {

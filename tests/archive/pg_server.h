@@ -30,6 +30,11 @@ public:
     // Stops the server (fast shutdown) and starts it again on the same data.
     bool Stop();
     bool Resume();
+    // Stops and continues the server's processes (SIGSTOP, SIGCONT): a
+    // server that hangs with its connections open, as behind a network that
+    // drops packets without a reset. Stop() and the end continue it first.
+    bool Freeze();
+    bool Thaw();
     bool Running() const { return running_; }
     const QString& Error() const { return error_; }
     int Port() const { return port_; }
@@ -43,6 +48,7 @@ public:
 private:
     bool Run(const QString& program, const QStringList& arguments, int timeoutMs);
     bool StartServer();
+    bool SignalServer(int signal);
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString bin_;
@@ -50,6 +56,7 @@ private:
     int port_ = 0;
     int databases_ = 0;
     bool running_ = false;
+    bool frozen_ = false;
     QString error_;
 };
 

@@ -25,6 +25,13 @@ using testing::ArchiveTest;
 using testing::PassText;
 using testing::QuickConfig;
 using testing::TypedPass;
+using testing::WaitFor;
+
+// Asks the list for its next page and waits for the reader's answer.
+void Fetch(PassListModel& model) {
+    model.fetchMore({});
+    ASSERT_TRUE(WaitFor([&] { return !model.Reading(); })) << "no page came";
+}
 
 QDateTime Day(int day, int hour = 12) {
     return QDateTime(QDate(2026, 12, day), QTime(hour, 0), QTimeZone::utc());
@@ -85,10 +92,10 @@ TEST_P(Queries, ListShowsNewestFirstAPageAtATime) {
     PassListModel model(location_);
     EXPECT_EQ(model.rowCount(), 0);
     ASSERT_TRUE(model.canFetchMore({}));
-    model.fetchMore({});
+    Fetch(model);
     EXPECT_EQ(model.rowCount(), PassListModel::kPageSize);
     while (model.canFetchMore({}))
-        model.fetchMore({});
+        Fetch(model);
     ASSERT_EQ(model.rowCount(), 450);
     std::set<qint64> ids;
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -111,7 +118,7 @@ TEST_P(Queries, ListRowsShowTimeStationSatelliteCountsAndFirstLine) {
     Add(PassText({"", "  ", "RU2VEZ", "M2 1A2 3F4", "S1 52 C4 2A 30", "S1 60 C0 3E 36"}),
         Day(12, 21).addSecs(245));
     PassListModel model(location_);
-    model.fetchMore({});
+    Fetch(model);
     ASSERT_EQ(model.rowCount(), 1);
     QStringList shown;
     for (int column = 0; column < model.columnCount(); ++column)
@@ -127,6 +134,7 @@ TEST_P(Queries, ListRowsShowTimeStationSatelliteCountsAndFirstLine) {
     // A pass archived later shows on top after a reload.
     Add(QStringLiteral("DA2ROV"), Day(13));
     model.Reload();
+    ASSERT_TRUE(WaitFor([&] { return !model.Reading(); }));
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.index(0, PassListModel::Satellite).data().toString(),
               "DA2ROV (VEVID-E DAUGHTER)");

@@ -3,8 +3,10 @@
 // at once.
 #include "archive_test_support.h"
 
+#include "kestivo/archive/archive_connection.h"
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/decoded_pass.h"
+#include "kestivo/archive/pass_queries.h"
 
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -56,7 +58,7 @@ protected:
 
 TEST_P(Writer, MakesTheSchemaWithItsVersionAndIndexes) {
     Probe();
-    EXPECT_EQ(Value(VersionQuery()).toInt(), 1);
+    EXPECT_EQ(Value(VersionQuery()).toInt(), 2);
     // Every documented column is there.
     Rows(QStringLiteral("SELECT id, received_utc, station, satellite, source, text, m2_count, "
                         "s1_count, m4_count, s2_count, m6_count, updated_utc FROM passes"));
@@ -73,7 +75,25 @@ TEST_P(Writer, MakesTheSchemaWithItsVersionAndIndexes) {
     // Opening it again changes nothing.
     CloseProbe();
     Probe();
-    EXPECT_EQ(Value(VersionQuery()).toInt(), 1);
+    EXPECT_EQ(Value(VersionQuery()).toInt(), 2);
+}
+
+// Layout 2 takes a pass of any source kind (the source table names them, not
+// the schema); reading one back of a kind the table does not have is refused
+// with a message, never taken for typed text.
+TEST_P(Writer, AnySourceKindIsStoredAndAnUnknownOneIsSaidOnRead) {
+    Probe();
+    Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
+                        "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES "
+                        "('2026-12-12T21:04:05Z', 'X', '', 'sound-card', 'M2 1A2 3F4', 1, 0, 0, "
+                        "0, 0, '2026-12-12T21:04:05Z')"));
+    const qint64 id = Value(QStringLiteral("SELECT max(id) FROM passes")).toLongLong();
+    CloseProbe();
+    ArchiveConnection reader(location_, QStringLiteral("unknown-kind"));
+    EXPECT_FALSE(LoadPass(reader, id).has_value());
+    EXPECT_EQ(reader.Error(),
+              QStringLiteral("pass %1 has source \"sound-card\", which this Kestivo does not know")
+                  .arg(id));
 }
 
 TEST_P(Writer, StoresThePassWithItsRecords) {
@@ -227,7 +247,7 @@ TEST_P(Writer, RefusesANewerLayout) {
     EXPECT_FALSE(writer.Flush(300ms));
     ASSERT_TRUE(WaitFor([&] { return unavailable.count() >= 1; }));
     EXPECT_EQ(unavailable.front().front().toString(),
-              "archive unavailable: the archive has layout 99, newer than this Kestivo reads (1)");
+              "archive unavailable: the archive has layout 99, newer than this Kestivo reads (2)");
     EXPECT_EQ(Value(VersionQuery()).toInt(), 99);
     EXPECT_EQ(Count(QStringLiteral("passes")), 0);
 }

@@ -2,7 +2,7 @@
 // channel, then the event loop turn that rebuilds and redraws the chart.
 // Consecutive iterations alternate between two passes, as typing does: either
 // the last line's value changes, or a line is added (the row count changes).
-#include "plot_channel.h"
+#include "kestivo/ui/plot_channel.h"
 
 #include <kestivo/channel_map.h>
 #include <kestivo/telemetry_state.h>

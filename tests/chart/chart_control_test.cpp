@@ -1,4 +1,4 @@
-#include "chart_control.h"
+#include "kestivo/ui/chart_control.h"
 
 #include <QCategoryAxis>
 #include <QChart>

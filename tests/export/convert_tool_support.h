@@ -2,8 +2,8 @@
 // it, and the pictures the tests give it.
 #pragma once
 
-#include "form1.h"
 #include "kestivo/converter.h"
+#include "kestivo/ui/form1.h"
 
 #include <gtest/gtest.h>
 

@@ -215,11 +215,14 @@ void ScreenshotConversionTest::closingHandsWaitingPicturesPastAnNconvertThatCann
     e->SaveScreenshot(); // waits for the first
     e.reset();
 
-    QVERIFY(QFile::exists(Prefix() + QStringLiteral("vevid_e_05032018.png")));
+    // The slow nconvert is stopped at closing: both pictures go to converters
+    // of their own, which skip the nconvert that cannot start now.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Prefix() + QStringLiteral("vevid_e_05032018.png")),
+                             15000);
     const QString second = Prefix() + QStringLiteral("vevid_e_06032018.png");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(second), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(f_.ConvertersRun(), (QStringList{"nconvert", "kestivo-convert"}),
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f_.ConvertersRun(), (QStringList{"nconvert", "kestivo-convert", "kestivo-convert"}), 5000);
 }
 
 // A file size limit stands in for a full disk: it needs no privileges and

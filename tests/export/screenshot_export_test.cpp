@@ -1,9 +1,14 @@
 // The screenshot button's work on a small window of the main window's shape,
 // with a stand-in converter first on the PATH (screenshot_test_support.h).
+#include "file_permissions.h"
 #include "kestivo/converter.h"
 #include "screenshot_test_support.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+
+#include <cerrno>
+#include <csignal>
 
 using kestivo::screenshot::ScreenshotExport;
 using namespace kestivo::screenshot::test;
@@ -28,6 +33,7 @@ private slots:
     void reportsABitmapThatCannotBeSaved();
     void clicksWhileConvertingLoseNoPicture();
     void closingHandsWaitingPicturesToConverters();
+    void closingDoesNotWaitForAHungConverter();
 
 private:
     std::unique_ptr<ScreenshotExport> MakeExport(const QString& prefix) {
@@ -277,9 +283,15 @@ void ScreenshotExportTest::reportsABitmapThatCannotBeSaved() {
                           QFile::ReadOwner | QFile::ExeOwner);
     QVERIFY(top.mkdir(QStringLiteral("takenvevid_e_05032018.bmp")));
     const QString path = top.filePath(prefix);
+    // Root (CI) writes any folder unless its capabilities are dropped; the
+    // bitmap is written on this thread.
+    const kestivo::test_support::FilePermissionsHold permissionsHold;
     if (prefix == QLatin1String("locked/") &&
-        QFile(path + QStringLiteral("probe")).open(QIODevice::WriteOnly))
-        QSKIP("running with rights that write any folder");
+        QFile(path + QStringLiteral("probe")).open(QIODevice::WriteOnly)) {
+        if (kestivo::test_support::EveryCaseMustRun())
+            QFAIL("cannot make a read-only folder here");
+        QSKIP("cannot make a read-only folder here");
+    }
 
     auto e = MakeExport(path);
     QTimer closer; // a message box here would be a fault; close it to go on
@@ -349,9 +361,43 @@ void ScreenshotExportTest::closingHandsWaitingPicturesToConverters() {
 
     const QString first = prefix + QStringLiteral("vevid_e_05032018.png");
     const QString second = prefix + QStringLiteral("vevid_e_06032018.png");
-    QVERIFY(QFile::exists(first));
+    // Closing does not wait for the slow converter: it is stopped and its
+    // picture converted again by a converter of its own, as the waiting one.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(first), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(second), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(prefix + QStringLiteral("vevid_e_05032018.bmp")), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(prefix + QStringLiteral("vevid_e_06032018.bmp")), 5000);
+}
+
+// The window closes while the converter hangs: closing does not wait for it
+// (it once waited five seconds and then kept the process for the rest of the
+// run), the hung converter is stopped and reaped, and the picture is
+// converted by a converter left to itself.
+void ScreenshotExportTest::closingDoesNotWaitForAHungConverter() {
+    const QString prefix = Shots() + QLatin1Char('/');
+    const QString png = prefix + QStringLiteral("vevid_e_05032018.png");
+    const QString bitmap = prefix + QStringLiteral("vevid_e_05032018.bmp");
+    SetMode(QStringLiteral("hang"));
+    auto e = MakeExport(prefix);
+    e->SaveScreenshot();
+    QVERIFY(e->Busy());
+    QTRY_COMPARE_WITH_TIMEOUT(f_.ConverterPids().size(), qsizetype{1}, 5000);
+    const auto hung = static_cast<pid_t>(f_.ConverterPids().first());
+    SetMode(QString()); // the next converter converts
+
+    QElapsedTimer closing;
+    closing.start();
+    e.reset();
+    // A bound far from the hang's 30 s, and below the five seconds of old.
+    QVERIFY2(closing.elapsed() < 4500, qPrintable(QString::number(closing.elapsed())));
+    errno = 0;
+    QCOMPARE(::kill(hung, 0), -1);
+    QCOMPARE(errno, ESRCH); // neither running nor left unreaped
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(png), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(bitmap), 5000);
+    QCOMPARE(QImage(png).size(), QSize(660, 428));
+    QCOMPARE(ConverterRuns(), 2);
 }
 
 QTEST_MAIN(ScreenshotExportTest)

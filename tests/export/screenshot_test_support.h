@@ -5,8 +5,8 @@
 // receives and then misbehaves as told or hands over to kestivo-convert.
 #pragma once
 
-#include "form1.h"
 #include "kestivo/screenshot_export.h"
+#include "kestivo/ui/form1.h"
 
 #include <QApplication>
 #include <QDate>
@@ -32,20 +32,22 @@ inline const QColor kTransparentGrey(240, 240, 240);
 inline const ConverterOptions kConversion = ui::ScreenshotConversion();
 inline const QDate kDate(2018, 3, 5);
 
-// Records its name and arguments in the records folder, keeps a copy of the
+// Records its name, arguments and process id in the records folder, keeps a copy of the
 // bitmap, then acts as the "mode" file there says: fail, succeed without a
 // PNG, delete the bitmap and succeed without a PNG, leave junk or a PNG of
 // another size, hang, run out of room, or (slowly or not) convert with
 // kestivo-convert. @RECORDS@ and @CONVERTER@ are put in when it is written.
 constexpr char kStandIn[] = R"sh(#!/bin/sh
 here=@RECORDS@
+mode=$(cat "$here/mode" 2>/dev/null)
 : > "$here/args.txt"
 for a in "$@"; do printf '%s\n' "$a" >> "$here/args.txt"; done
 basename "$0" >> "$here/runs.txt"
+echo $$ >> "$here/pids.txt"
 for last; do :; done
 png="${last%.bmp}.png"
 cp -- "$last" "$here/last.bmp"
-case "$(cat "$here/mode" 2>/dev/null)" in
+case "$mode" in
   fail) exit 3 ;;
   nopng) exit 0 ;;
   lies) rm -- "$last"; exit 0 ;;
@@ -185,6 +187,16 @@ public:
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
     int ConverterRuns() const { return static_cast<int>(ConvertersRun().size()); }
+    // The process ids of the converters that ran, in order.
+    QList<qint64> ConverterPids() const {
+        QFile file(Records("pids.txt"));
+        QList<qint64> pids;
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (!line.isEmpty())
+                    pids.append(line.toLongLong());
+        return pids;
+    }
 
     QString Top() const { return dir_->path(); }
     QString Path(const QString& relative) const { return dir_->filePath(relative); }

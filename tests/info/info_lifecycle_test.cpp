@@ -5,7 +5,7 @@
 #include "kestivo/ui/info_texts.h"
 #include "kestivo/ui/info_window.h"
 
-#include "form1.h"
+#include "kestivo/ui/form1.h"
 
 #include "kestivo/telemetry_state.h"
 

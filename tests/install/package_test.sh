@@ -8,10 +8,22 @@
 # sample pass as the built one does, and its desktop entry's command opens
 # the window.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR
+# BUILD_DIR is a build without tests, as packagers configure it
+# (scripts/build-without-tests.sh makes one; the test command does).
 # shellcheck source-path=SCRIPTDIR
 set -euo pipefail
+if [ ! -f "$1/CPackConfig.cmake" ]; then
+    echo "FAIL: no build without tests in $1: make it with scripts/build-without-tests.sh $1" >&2
+    exit 1
+fi
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
+if grep -q '^KESTIVO_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt"; then
+    echo "FAIL: $build builds the tests; the package is packed from a build without them" >&2
+    exit 1
+fi
+# Up to date with the sources (a no-op after the test command's build).
+cmake --build "$build" >/dev/null
 # shellcheck source=../e2e/lib.sh
 source "$source_dir/tests/e2e/lib.sh"
 e2e_begin

@@ -1,6 +1,6 @@
 // kestivo-decode --follow, the real program: a file written the way CW
 // decoders write it (a character at a time, open-append-close), truncated,
-// and the ways following ends (SIGINT, SIGTERM, the reader going away).
+// and the ways following ends (SIGINT, SIGTERM, SIGHUP, the reader going away).
 #include "file_writers.h"
 
 #include <QProcess>
@@ -107,14 +107,14 @@ TEST_P(DecodeFollowEnd, EndsCleanly) {
         << out_.constData();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, DecodeFollowEnd,
-                         ::testing::Values(EndCase{"sigint",
-                                                   [](QProcess& p) {
-                                                       ::kill(static_cast<pid_t>(p.processId()),
-                                                              SIGINT);
-                                                   }},
-                                           EndCase{"sigterm", [](QProcess& p) { p.terminate(); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DecodeFollowEnd,
+    ::testing::Values(
+        EndCase{"sigint", [](QProcess& p) { ::kill(static_cast<pid_t>(p.processId()), SIGINT); }},
+        EndCase{"sigterm", [](QProcess& p) { p.terminate(); }},
+        // A closed terminal or session.
+        EndCase{"sighup", [](QProcess& p) { ::kill(static_cast<pid_t>(p.processId()), SIGHUP); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The reader of standard output goes away while nothing more arrives: the
 // program notices without a write and ends, status 0 and nothing said.

@@ -1,4 +1,5 @@
 #include "kestivo/file_follower.h"
+#include "kestivo/pass_file.h"
 
 #include "file_writers.h"
 #include "source_log.h"
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +33,11 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         follower_.setNotificationsEnabled(GetParam());
     }
-    void TearDown() override { follower_.stop(); }
+    void TearDown() override {
+        follower_.stop();
+        // QTemporaryDir passes over names that are not UTF-8; the bytes go here.
+        std::filesystem::remove_all(files::NameToBytes(dir_.path()).toStdString());
+    }
 
     QString Following() const { return "following " + path_; }
 
@@ -60,12 +67,33 @@ TEST_P(FollowFile, TheFileTextIsANewPassAndAppendsArriveAsTheyAre) {
     EXPECT_FALSE(log_.contains(Kind::Text, {}));
 }
 
+// The size rule of pass files: a followed file over 64 MB is not read (a
+// sparse file: nothing is written to disk), said on the status line; a file
+// that grows past it ends its pass there, and one cut down is followed again.
+TEST_P(FollowFile, FileOverThePassSizeIsNotRead) {
+    const QString tooLarge = path_ + " is larger than 64 MB and is not read, retrying";
+    Append(path_, "M2 1A2 3F4\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(path_).constData(), kMaxPassFileBytes + 1), 0);
+    follower_.start();
+    ASSERT_TRUE(log_.waitForStatus(tooLarge));
+    EXPECT_EQ(log_.passes, 0);
+    EXPECT_EQ(follower_.state(), TextSource::State::Waiting);
+
+    Rewrite(path_, "M2 1A2 3F4\n");
+    ASSERT_TRUE(log_.waitForText("M2 1A2 3F4\n"));
+    EXPECT_EQ(log_.passes, 1);
+    ASSERT_EQ(::truncate(QFile::encodeName(path_).constData(), kMaxPassFileBytes + 1), 0);
+    ASSERT_TRUE(log_.waitForStatus(tooLarge));
+    EXPECT_EQ(log_.passText, "M2 1A2 3F4\n"); // nothing of the rest arrived
+}
+
 TEST_P(FollowFile, OneCharacterPerWrite) {
     Append(path_, "");
+    // With the periodic check alone every character costs a check period.
+    follower_.setCheckPeriod(std::chrono::milliseconds(20));
     follower_.start();
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
-    // With the periodic check alone every character costs half a second.
-    const QString text = GetParam() ? "RU2VEZ M2 1A2 3F4 S1 80 40 C0 FF" : "S1 8";
+    const QString text = "RU2VEZ M2 1A2 3F4 S1 80 40 C0 FF";
     QString expected;
     for (QChar c : text) {
         Append(path_, QString(c).toUtf8());
@@ -132,9 +160,9 @@ TEST_P(FollowFile, RotationStartsANewPassAfterTheOldFilesLastAppends) {
     // The writer appends to the old file, the rotation moves it away and a
     // new file takes its place, all before the follower looks again.
     Append(path_, "M2 1A2 3F4\n");
-    ASSERT_EQ(
-        ::rename(QFile::encodeName(path_).constData(), QFile::encodeName(path_ + ".1").constData()),
-        0);
+    ASSERT_EQ(::rename(files::NameToBytes(path_).constData(),
+                       files::NameToBytes(path_ + ".1").constData()),
+              0);
     Append(path_, "DA2ROV\n");
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
     EXPECT_EQ(log_.passText, "DA2ROV\n");
@@ -170,11 +198,44 @@ TEST_P(FollowFile, WaitsForAMissingFile) {
     EXPECT_EQ(follower_.status(), Following());
 
     // Deleted: waits again; what comes back is a new pass.
-    ASSERT_EQ(::unlink(QFile::encodeName(path_).constData()), 0);
+    ASSERT_EQ(::unlink(files::NameToBytes(path_).constData()), 0);
     ASSERT_TRUE(log_.waitForStatus("waiting for " + path_));
     Append(path_, "DA2ROV\n");
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
     EXPECT_EQ(log_.passText, "DA2ROV\n");
+}
+
+// The name reaches the system byte for byte: a name that is not UTF-8 (an
+// ISO 8859-1 folder from an old system) is followed like any other.
+TEST_P(FollowFile, FollowsTheFileOfItsExactName) {
+    struct Name {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Name names[] = {
+        {"ascii", "rx2.txt"},
+        {"utf-8", "r\xC3\xA9"
+                  "ception.txt"},
+        {"iso-8859-1", "r\xE9"
+                       "ception.txt"},
+        {"iso-8859-1 folder", "\xC9t\xE9/rx.txt"},
+    };
+    ASSERT_EQ(::mkdir((files::NameToBytes(dir_.path()) + "/\xC9t\xE9").constData(), 0755), 0);
+    for (const Name& name : names) {
+        SCOPED_TRACE(name.what);
+        const QString path =
+            files::NameFromBytes(files::NameToBytes(dir_.path()) + '/' + name.bytes);
+        Append(path, "RU2VEZ\n");
+        FileFollower follower(path);
+        follower.setNotificationsEnabled(GetParam());
+        SourceLog log(follower);
+        follower.start();
+        ASSERT_TRUE(log.waitForText("RU2VEZ\n")) << follower.status().toStdString();
+        Append(path, "M2 1A2 3F4\n");
+        ASSERT_TRUE(log.waitForText("RU2VEZ\nM2 1A2 3F4\n"));
+        EXPECT_EQ(follower.status(), "following " + path);
+        follower.stop();
+    }
 }
 
 TEST_P(FollowFile, WaitsForAMissingFolder) {

@@ -1,8 +1,9 @@
 // Writers of a followed file, as CW decoders and log rotation write it.
 #pragma once
 
+#include "kestivo/native_files.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -13,10 +14,13 @@
 
 namespace kestivo::live::test {
 
+// Files are named byte for byte, as the follower names them (NameToBytes).
+
 // Writers as CW decoders write: each call opens, writes and closes, the way
 // fldigi's receive text stream appends one character at a time.
 inline void Append(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    const int fd =
+        ::open(files::NameToBytes(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
     ::close(fd);
@@ -24,7 +28,7 @@ inline void Append(const QString& path, const QByteArray& bytes) {
 
 // Truncates the file in place (same file) and writes `bytes` from its start.
 inline void Rewrite(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CREAT, 0644);
+    const int fd = ::open(files::NameToBytes(path).constData(), O_WRONLY | O_TRUNC | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
     ::close(fd);
@@ -33,9 +37,9 @@ inline void Rewrite(const QString& path, const QByteArray& bytes) {
 // Puts another file in the place of the old one, the way log rotation does.
 inline void Replace(const QString& path, const QByteArray& bytes) {
     Rewrite(path + ".new", bytes);
-    ASSERT_EQ(
-        ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()),
-        0);
+    ASSERT_EQ(::rename(files::NameToBytes(path + ".new").constData(),
+                       files::NameToBytes(path).constData()),
+              0);
 }
 
 } // namespace kestivo::live::test

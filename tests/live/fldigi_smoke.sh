@@ -3,7 +3,7 @@
 # (a configuration file that exists keeps fldigi's first-start wizard away;
 # while the wizard runs, its XML-RPC server does not listen) and runs
 # TEST_BINARY against it. Exits 77 (skipped) when fldigi, Xvfb or a private
-# network namespace cannot be had.
+# network namespace cannot be had; under CI=true that fails instead.
 #
 # fldigi's XML-RPC server listens on every network interface, whatever
 # --xmlrpc-server-address says; so fldigi runs in a network namespace of its
@@ -13,7 +13,12 @@
 set -euo pipefail
 test_binary=$1
 
+# Under CI=true, where everything is installed, a case that cannot run fails.
 skip() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL (CI=true: every case must run): $*"
+        exit 1
+    fi
     echo "SKIP: $*"
     exit 77
 }

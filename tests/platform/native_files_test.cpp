@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +68,10 @@ TEST(Names, EveryPairOfBytesComesBack) {
 class Files : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    // QTemporaryDir passes over names that are not UTF-8; the bytes go here.
+    void TearDown() override {
+        std::filesystem::remove_all(NameToBytes(dir_.path()).toStdString());
+    }
     QString Path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
     QStringList Entries() const {
         return QDir(dir_.path())
@@ -143,6 +149,55 @@ TEST_F(Files, ReadsRegularFilesWholeOnly) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.bmp")).constData(), 0600), 0);
     EXPECT_EQ(ReadWholeFile(Path("pipe.bmp"), 10, &error), std::nullopt);
     EXPECT_TRUE(error.contains("regular")) << error.toStdString();
+}
+
+// What a name leads to, the same through its bytes as through an open file.
+TEST_F(Files, StampsSayWhatANameLeadsTo) {
+    const QByteArray top = NameToBytes(dir_.path());
+    ASSERT_TRUE(WriteWholeFile(NameFromBytes(top + "/r\xE9"
+                                                   "cu.txt"),
+                               QByteArray("RU2VEZ"), nullptr));
+    ASSERT_EQ(::mkdir(top + "/\xC9t\xE9", 0755), 0);
+    ASSERT_EQ(::mkfifo(top + "/pipe", 0600), 0);
+    struct Case {
+        const char* what;
+        QByteArray name;
+        std::optional<FileKind> kind; // none: no stamp
+        int error;
+    };
+    const Case cases[] = {
+        {"non-UTF-8 file",
+         "/r\xE9"
+         "cu.txt",
+         FileKind::Regular, 0},
+        {"non-UTF-8 folder", "/\xC9t\xE9", FileKind::Folder, 0},
+        {"pipe", "/pipe", FileKind::Other, 0},
+        {"missing", "/none.txt", std::nullopt, ENOENT},
+        {"below a file",
+         "/r\xE9"
+         "cu.txt/x",
+         std::nullopt, ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int error = 0;
+        const QString name = NameFromBytes(top + c.name);
+        const auto stamp = Stamp(name, &error);
+        ASSERT_EQ(stamp.has_value(), c.kind.has_value());
+        if (!stamp) {
+            EXPECT_EQ(error, c.error);
+            continue;
+        }
+        EXPECT_EQ(stamp->kind, *c.kind);
+        const int fd = OpenToRead(name); // a pipe does not block it
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(StampOf(fd), stamp);
+        ::close(fd);
+    }
+    const auto file = Stamp(NameFromBytes(top + "/r\xE9"
+                                                "cu.txt"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size, 6);
 }
 
 TEST_F(Files, SameFileThroughLinks) {

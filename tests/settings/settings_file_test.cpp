@@ -2,6 +2,8 @@
 
 #include "kestivo/native_files.h"
 
+#include "file_permissions.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -167,9 +169,14 @@ TEST(SettingsFile, UnreadableFileSetsNothing) {
     QTemporaryDir dir;
     const QString path = WriteFile(dir, "SCREENSHOT=no");
     QFile::setPermissions(path, QFileDevice::Permissions{});
+    // Root (CI) reads any file unless its capabilities are dropped.
+    const test_support::FilePermissionsHold permissionsHold;
     QFile probe(path);
-    if (probe.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights that read any file";
+    if (probe.open(QIODevice::ReadOnly)) {
+        if (test_support::EveryCaseMustRun())
+            FAIL() << "cannot make an unreadable file here";
+        GTEST_SKIP() << "cannot make an unreadable file here";
+    }
     EXPECT_EQ(ReadSettingsFile(path), Settings{});
 }
 

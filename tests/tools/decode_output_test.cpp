@@ -283,3 +283,38 @@ TEST_F(NumbersReadBack, FromJson) {
 
 } // namespace
 } // namespace kestivo::decode
+
+namespace kestivo {
+namespace {
+
+// The one table of value forms: an option or an extension finds its row, and
+// each row's writer is the form kestivo-decode prints under its option.
+TEST(ValueFormats, OptionsAndExtensionsFindTheirRow) {
+    struct Case {
+        std::string_view key;
+        bool option; // else an extension
+        const ValueFormat* row;
+    };
+    const Case cases[] = {
+        {"--csv", true, &kCsvValues}, {"--json", true, &kJsonValues}, {"--JSON", true, nullptr},
+        {"csv", true, nullptr},       {"csv", false, &kCsvValues},    {"JsOn", false, &kJsonValues},
+        {".json", false, nullptr},    {"jso", false, nullptr},        {"", false, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.option ? ValueFormatByOption(c.key) : ValueFormatByExtension(c.key), c.row)
+            << c.key;
+}
+
+TEST(ValueFormats, EveryRowIsComplete) {
+    for (const ValueFormat* format : kValueFormats) {
+        EXPECT_EQ(ValueFormatByOption(format->option), format);
+        EXPECT_EQ(ValueFormatByExtension(format->extension), format);
+        EXPECT_FALSE(format->name.empty());
+        EXPECT_FALSE(format->description.empty());
+        ASSERT_NE(format->write, nullptr);
+        EXPECT_FALSE(format->write(TelemetryState{}).empty()) << format->name;
+    }
+}
+
+} // namespace
+} // namespace kestivo

@@ -3,8 +3,8 @@
 // Text8 itself (as typed or pasted) and the hand-over of a raw text that the
 // editor never saw; the command path is the program over standard input.
 #include "command.h"
-#include "form1.h"
 #include "input_text.h"
+#include "kestivo/ui/form1.h"
 #include "line_rule_cases.h"
 
 #include "kestivo/decoder.h"

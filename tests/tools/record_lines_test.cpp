@@ -26,7 +26,7 @@ std::vector<Step> PerCharacter(std::u16string_view text) {
     return steps;
 }
 
-std::string Play(OutputForm form, const std::vector<Step>& steps) {
+std::string Play(const ValueFormat* form, const std::vector<Step>& steps) {
     RecordLines lines(form);
     std::string out = lines.Header();
     for (const Step& step : steps) {
@@ -49,7 +49,7 @@ constexpr const char* kHeader = "received_utc,tag,record,field0,field1,field2,fi
 
 struct Case {
     const char* name;
-    OutputForm form;
+    const ValueFormat* form;
     std::vector<Step> steps;
     std::string expected; // after the header, if any
 };
@@ -58,7 +58,7 @@ class RecordLinesTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RecordLinesTest, PrintsEachRecordOnceWhenItsLineIsDone) {
     const Case& c = GetParam();
-    const std::string header = c.form == OutputForm::Json ? "" : kHeader;
+    const std::string header = c.form == &kJsonValues ? "" : kHeader;
     EXPECT_EQ(Play(c.form, c.steps), header + c.expected);
 }
 
@@ -66,17 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecordLinesTest,
     ::testing::Values(
         Case{"received_lines",
-             OutputForm::Csv,
+             &kCsvValues,
              {{K::NewPass, u"RU2VEZ\nM2 1A2 3F4\n", "a"}, {K::Arrived, u"S1 52 C4 2A 30\n", "b"}},
              "a,M2,1,418,1012,0,0\nb,S1,1,1.6015625,4.01408,0.86016,0.98304\n"},
         // A CW decoder's stream: a record comes with the character that
         // completes its group's fields ("4" of "3F4", the last "0").
-        Case{"stream_cut_per_character", OutputForm::Csv,
+        Case{"stream_cut_per_character", &kCsvValues,
              PerCharacter(u"RU2VEZ M2 1A2 3F4 = S1 52 C4 2A 30\n"),
              "t16,M2,1,418,1012,0,0\nt33,S1,1,1.6015625,4.01408,0.86016,0.98304\n"},
         // A half line prints nothing until it ends, here with following.
         Case{"half_line_waits_for_end",
-             OutputForm::Csv,
+             &kCsvValues,
              {{K::NewPass, u"", "a"},
               {K::Arrived, u"M2 1A2 3", "b"},
               {K::Arrived, u"F ", "c"},
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A separator or prosign ends its line at once: the record does not
         // wait for the next group, whose first character owes the break.
         Case{"separator_ends_the_line_at_once",
-             OutputForm::Csv,
+             &kCsvValues,
              {{K::NewPass, u"", "a"},
               {K::Arrived, u"M2 1A =", "b"},
               {K::Arrived, u" ", "c"},
@@ -97,22 +97,22 @@ INSTANTIATE_TEST_SUITE_P(
              "b,M2,1,26,0,0,0\ne,M4,1,1,0,0,0\ng,S1,1,2.5,1.31072,3.93216,5.2224\n"},
         // A group glued to the one before prints with its own last field.
         Case{"glued_group_prints_when_whole",
-             OutputForm::Csv,
+             &kCsvValues,
              {{K::NewPass, u"M2 1A2 3F4S1 80 40 C0 F", "a"}, {K::Arrived, u"F", "b"}},
              "a,M2,1,418,1012,0,0\nb,S1,1,2.5,1.31072,3.93216,5.2224\n"},
         // A truncated file: the old pass's last line ends, records count from 1.
         Case{"new_pass_starts_over",
-             OutputForm::Csv,
+             &kCsvValues,
              {{K::NewPass, u"M2 1A2 3F4\nM2 1A2 40", "a"}, {K::NewPass, u"m2 1a2 3f4\n", "b"}},
              "a,M2,1,418,1012,0,0\nb,M2,2,418,64,0,0\nb,M2,1,418,1012,0,0\n"},
         Case{"json_lines",
-             OutputForm::Json,
+             &kJsonValues,
              {{K::NewPass, u"M2 1A2 3F4\n", "2026-01-02T03:04:05.006Z"}},
              "{\"received_utc\": \"2026-01-02T03:04:05.006Z\", \"tag\": \"M2\", \"record\": 1, "
              "\"fields\": [418, 1012, 0, 0]}\n"},
         // No form chosen prints CSV, and the window's report form has no rows.
         Case{"report_form_prints_csv",
-             OutputForm::Report,
+             nullptr,
              {{K::NewPass, u"M6 0A1 3F2 2\n", "a"}},
              "a,M6,1,161,1010,2,0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The window keeps 100 records a table; a followed stream prints every
 // record, numbered on however many came before.
 TEST(RecordLines, PrintsEveryRecordPastTheTablesLimit) {
-    RecordLines lines(OutputForm::Csv);
+    RecordLines lines(&kCsvValues);
     std::string out = lines.NewPass(u"", "a");
     for (int i = 1; i <= 40000; ++i)
         out += lines.Arrived(i % 2 != 0 ? u"M6 000 012 3\n" : u"M2 1A2 3F4 M6 001 002 ", "b");

@@ -1,8 +1,9 @@
 // The main window as it opens: captions, places, fonts, menus, start state,
 // and how the input box hands its text to the decoder.
-#include "form_layout.h"
 #include "input_text.h"
-#include "record_navigator.h"
+#include "kestivo/settings_file.h"
+#include "kestivo/ui/form_layout.h"
+#include "kestivo/ui/record_navigator.h"
 #include "ui_test_support.h"
 
 #include <QDir>
@@ -363,8 +364,8 @@ private slots:
         QTest::newRow("byte order mark") << QString(QChar(0xFEFF)) + "a"
                                          << "a";
     }
-    // conf.ini in the user's configuration folder reaches the window's own
-    // screenshot button, not only the values the settings file gives.
+    // conf.ini in the user's configuration folder, read as main reads it at
+    // start, reaches the window's own screenshot button.
     void settingsFileShowsOrHidesCommand1_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("shown");
@@ -387,7 +388,7 @@ private slots:
         const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         const QByteArray before = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        Window w;
+        Window w(kestivo::settings::ReadSettingsFile(kestivo::settings::SettingsFilePath()));
         if (wasSet)
             qputenv("XDG_CONFIG_HOME", before);
         else

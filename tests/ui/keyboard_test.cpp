@@ -1,7 +1,7 @@
 // The window driven with the keyboard alone: the navigator's keys, the arrow
 // keys in a group of option buttons, and a navigator whose maximum lies below
 // its minimum. Keys go to whichever control has the focus, as typed.
-#include "record_navigator.h"
+#include "kestivo/ui/record_navigator.h"
 #include "ui_test_support.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The value panel, channel selection, the navigator and the refresh after
 // each decode pass, driven through the real window.
-#include "chart/chart_control.h"
-#include "record_navigator.h"
+#include "kestivo/ui/chart_control.h"
+#include "kestivo/ui/record_navigator.h"
+#include "kestivo/ui/value_panel.h"
 #include "ui_test_support.h"
-#include "value_panel.h"
 
 #include "kestivo/record_count.h"
 

@@ -1,7 +1,7 @@
 // The value boxes and the record counter keep their texts readable: a text
 // is shown from its first character, whole where a condensed face lets it
 // fit the box, and the boxes keep their places and sizes.
-#include "form_layout.h"
+#include "kestivo/ui/form_layout.h"
 #include "ui_test_support.h"
 
 #include <QFontInfo>

@@ -2,8 +2,8 @@
 // controls by name, pass texts.
 #pragma once
 
-#include "form1.h"
 #include "kestivo/telemetry_state.h"
+#include "kestivo/ui/form1.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGroupBox>
@@ -27,6 +27,10 @@ struct Window {
 
     explicit Window(const QString& separator = QStringLiteral(".")) {
         form = std::make_unique<Form1>(state, separator);
+    }
+    // The window given conf.ini's values, as main hands them in.
+    explicit Window(const settings::Settings& fileSettings) {
+        form = std::make_unique<Form1>(state, QStringLiteral("."), fileSettings);
     }
     // The window as the program opens it, with the system's regional settings.
     struct SystemLocale {};

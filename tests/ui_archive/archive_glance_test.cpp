@@ -4,9 +4,9 @@
 // messages in the window that caused them.
 #include "archived_window.h"
 
-#include "archive/history_window.h"
-#include "archive/passes_window.h"
-#include "fonts.h"
+#include "kestivo/ui/fonts.h"
+#include "kestivo/ui/history_window.h"
+#include "kestivo/ui/passes_window.h"
 
 #include "kestivo/archive/pass_list_model.h"
 
@@ -57,6 +57,9 @@ HistoryWindow* OpenHistory(ArchivedWindow& w, int channel) {
     history->resize(900, 560); // the ticks are as many as the size has room for
     auto* channels = history->findChild<QComboBox*>(QStringLiteral("HistoryChannel"));
     channels->setCurrentIndex(channels->findData(channel));
+    // The series is read on the reader thread; the tests look at it drawn.
+    if (!QTest::qWaitFor([&] { return !history->Reading(); }, 20000))
+        qWarning("the history was not read");
     return history;
 }
 
@@ -135,6 +138,7 @@ private slots:
         // One satellite chosen: one line.
         auto* satellite = history->findChild<QComboBox*>(QStringLiteral("HistorySatellite"));
         satellite->setCurrentIndex(satellite->findData(kDaughter));
+        QTRY_VERIFY(!history->Reading());
         QCOMPARE(history->MeanSeriesList().size(), std::size_t{1});
         QCOMPARE(history->MeanSeries()->count(), 2);
     }
@@ -177,7 +181,7 @@ private slots:
         ArchivedWindow w;
         w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
         w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
-        QVERIFY(w.session->Finish());
+        QVERIFY(w.session->Writer()->Flush(20s));
         w.Item("MenuFilePasses")->trigger();
         QTableView* view = w.session->Passes()->View();
         QTRY_COMPARE(view->model()->rowCount(), 2);
@@ -200,7 +204,7 @@ private slots:
         ArchivedWindow w;
         w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
         w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
-        QVERIFY(w.session->Finish());
+        QVERIFY(w.session->Writer()->Flush(20s));
         w.form->show();
         w.Item("MenuFilePasses")->trigger();
         PassesWindow* passes = w.session->Passes();
@@ -215,10 +219,10 @@ private slots:
 
         view->selectRow(1);
         press(Qt::Key_Return);
-        QCOMPARE(w.Input()->toPlainText(), QString("RU2VEZ\nM2 1A2 3F4"));
+        QTRY_COMPARE(w.Input()->toPlainText(), QString("RU2VEZ\nM2 1A2 3F4"));
         view->selectRow(0);
         press(Qt::Key_Enter);
-        QCOMPARE(w.Input()->toPlainText(), QString("DA2ROV\nS1 52 C4 2A 30"));
+        QTRY_COMPARE(w.Input()->toPlainText(), QString("DA2ROV\nS1 52 C4 2A 30"));
 
         int asked = 0;
         passes->confirmDelete = [&](int count) {
@@ -236,7 +240,7 @@ private slots:
         ArchivedWindow w;
         QSignalSpy archived(w.session->Writer(), &kestivo::archive::ArchiveWriter::PassArchived);
         w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
-        QVERIFY(w.session->Finish());
+        QVERIFY(w.session->Writer()->Flush(20s));
         QTRY_COMPARE(archived.count(), 1);
         w.Item("MenuFilePasses")->trigger();
         PassesWindow* passes = w.session->Passes();
@@ -244,7 +248,7 @@ private slots:
         passes->close();
         // The new pass is archived while the window is closed.
         w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
-        QVERIFY(w.session->Finish());
+        QVERIFY(w.session->Writer()->Flush(20s));
         QTRY_COMPARE(archived.count(), 2);
         w.Item("MenuFilePasses")->trigger();
         QTRY_COMPARE(passes->View()->model()->rowCount(), 2);
@@ -254,7 +258,7 @@ private slots:
         ArchivedWindow w;
         w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
         w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
-        QVERIFY(w.session->Finish());
+        QVERIFY(w.session->Writer()->Flush(20s));
         w.Item("MenuFilePasses")->trigger();
         PassesWindow* passes = w.session->Passes();
         QTableView* view = passes->View();
@@ -266,15 +270,16 @@ private slots:
         passes->askExportFile = [&] { return csv; };
         view->selectRow(0);
         passes->findChild<QPushButton*>(QStringLiteral("PassesExport"))->click();
-        QCOMPARE(status->text(), "1 pass exported to " + csv);
+        QTRY_COMPARE(status->text(), "1 pass exported to " + csv);
 
         // A pass gone from the archive behind the list: opening it fails,
         // said here, not on the main window's status line.
         const qint64 gone = passes->SelectedIds().front();
         w.Select(QStringLiteral("DELETE FROM passes WHERE id = %1").arg(gone));
         passes->findChild<QPushButton*>(QStringLiteral("PassesOpen"))->click();
-        QCOMPARE(status->text(),
-                 QStringLiteral("archive unavailable: pass %1 is not in the archive").arg(gone));
+        QTRY_COMPARE(
+            status->text(),
+            QStringLiteral("archive unavailable: pass %1 is not in the archive").arg(gone));
         QCOMPARE(w.Status(), QString());
         QCOMPARE(w.Input()->toPlainText(), QString());
     }

@@ -2,16 +2,18 @@
 // from the input box, the status line, and the Passes and History windows.
 #include "archived_window.h"
 
-#include "archive/history_window.h"
-#include "archive/passes_window.h"
-#include "fonts.h"
+#include "kestivo/ui/fonts.h"
+#include "kestivo/ui/history_window.h"
+#include "kestivo/ui/passes_window.h"
 
 #include "kestivo/archive/pass_list_model.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +40,7 @@ private slots:
         QVERIFY(dataHome_.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
     }
+    void init() { QDir(UnarchivedFolder()).removeRecursively(); }
 
     void fileMenuHasTheNewItemsAboveExit() {
         ArchivedWindow w;
@@ -106,12 +109,14 @@ private slots:
     void anArchiveThatCannotBeWrittenIsSaidAndThePassKeptAside() {
         ArchivedWindow w(std::string("/proc/kestivo-ui-test/archive.sqlite"));
         w.Type({"RU2VEZ", "M2 1A2 3F4"});
-        QVERIFY(!w.session->Finish(300ms));
         QTRY_COMPARE(
             w.Status(),
             QString("archive unavailable: cannot create the folder /proc/kestivo-ui-test"));
+        QVERIFY(!w.session->Finish(300ms));
         // What could not be archived at the end is kept as a text file.
         const QDir aside(UnarchivedFolder());
+        QCOMPARE(w.Status(),
+                 QString("1 pass could not be archived; saved in %1").arg(aside.path()));
         QVERIFY(aside.path().startsWith(dataHome_.path()));
         const QStringList files = aside.entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
@@ -119,8 +124,54 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("RU2VEZ\r\nM2 1A2 3F4"));
         // Kept once: closing the window after Exit does not keep it again.
-        w.session->Finish(300ms);
+        w.form->close();
         QCOMPARE(aside.entryList(QDir::Files).size(), 1);
+    }
+
+    // The writer waits for the lock longer than the end of the program: the
+    // pass it holds is kept aside all the same.
+    void aPassHeldUpByALockedArchiveIsKeptAside() {
+        ArchivedWindow w;
+        w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
+        QCOMPARE(w.Written(), QStringList{"RU2VEZ|M2 1A2 3F4"});
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "locker");
+        locker.setDatabaseName(w.dir.filePath(QStringLiteral("archive.sqlite")));
+        QVERIFY(locker.open());
+        QSqlQuery(QStringLiteral("BEGIN EXCLUSIVE"), locker);
+        w.Type({"DA2ROV", "S1 52 C4 2A 30"});
+        QVERIFY(!w.session->Finish(1s));
+        const QDir aside(UnarchivedFolder());
+        const QStringList files = aside.entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile file(aside.filePath(files.front()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("DA2ROV\r\nS1 52 C4 2A 30"));
+        QSqlQuery(QStringLiteral("ROLLBACK"), locker);
+        locker.close();
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase("locker");
+    }
+
+    // Neither the archive nor the folder for kept passes can be written:
+    // the window says so, once, with the text still in the box.
+    void aPassThatCannotBeKeptIsSaidBeforeTheWindowCloses() {
+        ArchivedWindow w(std::string("/proc/kestivo-ui-test/archive.sqlite"));
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", "/proc/kestivo-ui-test-data");
+        QStringList said;
+        w.session->sayLoss = [&](const QString& text) {
+            said << text;
+            QCOMPARE(w.Input()->toPlainText(), QString("RU2VEZ\nM2 1A2 3F4"));
+        };
+        w.Type({"RU2VEZ", "M2 1A2 3F4"});
+        w.form->close();
+        w.session->Finish(300ms);
+        qputenv("XDG_DATA_HOME", dataHome);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.front().startsWith("1 pass could not be archived, 1 of them not even "
+                                         "saved in /proc/kestivo-ui-test-data/kestivo/unarchived"),
+                 qPrintable(said.front()));
+        QCOMPARE(w.Status(), said.front());
     }
 
     void closingTheWindowArchivesThePass() {
@@ -137,7 +188,7 @@ private slots:
         w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
         w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
         w.TypePass({"M2 1A2 40C"});
-        QVERIFY(w.session->Finish());
+        w.Archived();
         w.Item("MenuFilePasses")->trigger();
         PassesWindow* passes = w.session->Passes();
         QVERIFY(passes != nullptr && passes->isVisible());
@@ -150,7 +201,7 @@ private slots:
         // Open the middle pass, then edit it: the archive's row changes.
         view->selectRow(1);
         passes->findChild<QPushButton*>(QStringLiteral("PassesOpen"))->click();
-        QCOMPARE(w.Input()->toPlainText(), QString("DA2ROV\nS1 52 C4 2A 30"));
+        QTRY_COMPARE(w.Input()->toPlainText(), QString("DA2ROV\nS1 52 C4 2A 30"));
         QTest::keyClick(w.Input(), Qt::Key_Return);
         QTest::keyClicks(w.Input(), "S1 60 C0 3E 36");
         QCOMPARE(w.Archived(), (QStringList{"RU2VEZ|M2 1A2 3F4",
@@ -165,6 +216,9 @@ private slots:
         view->selectionModel()->select(view->model()->index(2, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         passes->findChild<QPushButton*>(QStringLiteral("PassesExport"))->click();
+        QTRY_VERIFY(passes->findChild<QLabel*>(QStringLiteral("PassesStatus"))
+                        ->text()
+                        .startsWith("2 passes exported"));
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
@@ -191,7 +245,7 @@ private slots:
         w.TypePass({"RU2VEZ", "M2 001 0", "M2 003 0"});
         w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
         w.TypePass({"M2 010 0"});
-        QVERIFY(w.session->Finish());
+        w.Archived();
         w.Item("MenuFileHistory")->trigger();
         HistoryWindow* history = w.session->History();
         QVERIFY(history != nullptr && history->isVisible());
@@ -201,6 +255,7 @@ private slots:
         QCOMPARE(channel->count(), 15);
         QCOMPARE(channel->itemText(channel->findData(11)), QString("Total Current (mA)"));
         channel->setCurrentIndex(channel->findData(0)); // Satellite Time, M2 field 0
+        QTRY_VERIFY(!history->Reading());
         QCOMPARE(history->Points().size(), std::size_t{2});
         // A line per satellite: RU2VEZ, then the pass that names none.
         QCOMPARE(history->MeanSeriesList().size(), std::size_t{2});
@@ -213,8 +268,10 @@ private slots:
         // The satellite filter.
         auto* satellite = history->findChild<QComboBox*>(QStringLiteral("HistorySatellite"));
         satellite->setCurrentIndex(satellite->findData(QStringLiteral("RU2VEZ (VEVID-E MOTHER)")));
+        QTRY_VERIFY(!history->Reading());
         QCOMPARE(history->Points().size(), std::size_t{1});
         satellite->setCurrentIndex(0);
+        QTRY_VERIFY(!history->Reading());
 
         // Export writes the plotted series.
         const QString csv = w.dir.filePath(QStringLiteral("history.csv"));
@@ -227,7 +284,7 @@ private slots:
         // Clicking the later point opens its pass.
         QLineSeries* later = history->MeanSeriesList()[1];
         emit later->clicked(later->at(0));
-        QCOMPARE(w.Input()->toPlainText(), QString("M2 010 0"));
+        QTRY_COMPARE(w.Input()->toPlainText(), QString("M2 010 0"));
     }
 };
 

@@ -6,7 +6,7 @@
 
 #include "archive_peek.h"
 
-#include "archive/archive_session.h"
+#include "kestivo/ui/archive_session.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -26,7 +26,7 @@ struct ArchivedWindow : Window {
     explicit ArchivedWindow(std::optional<std::string> archive = std::nullopt) {
         if (!archive)
             archive = dir.filePath(QStringLiteral("archive.sqlite")).toStdString();
-        session = std::make_unique<ArchiveSession>(*form, archive, std::string("TEST"));
+        session = std::make_unique<ArchiveSession>(form->Face(), archive, std::string("TEST"));
     }
     ~ArchivedWindow() { session.reset(); }
 

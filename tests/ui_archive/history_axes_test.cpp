@@ -1,10 +1,10 @@
 // The History chart's axes, legend names and the small helpers of the
 // archive windows, as pure functions: tick choice and labels, value axis
 // limits, channel names, counts, window placement.
-#include "archive/count_text.h"
-#include "archive/history_axes.h"
-#include "archive/history_series.h"
-#include "archive/window_placement.h"
+#include "count_text.h"
+#include "history_axes.h"
+#include "history_series.h"
+#include "window_placement.h"
 
 #include "kestivo/channel_map.h"
 
@@ -205,7 +205,7 @@ private slots:
         }
         points[613].mean = 500; // a lone peak stays visible
         points[613].max = 501;
-        points[614].min = -50;  // and so does a lone dip of the band
+        points[614].min = -50; // and so does a lone dip of the band
 
         const DrawnSeries few = DrawSeries(points, {3, 4, 5}, 10);
         QCOMPARE(

@@ -2,9 +2,9 @@
 // on the window, Save Pass As..., Export Values... and the command line.
 #include "archived_window.h"
 
-#include "archive/pass_files.h"
-#include "archive/start_files.h"
-#include "fonts.h"
+#include "kestivo/ui/fonts.h"
+#include "kestivo/ui/pass_files.h"
+#include "kestivo/ui/start_files.h"
 
 #include "kestivo/pass_file.h"
 
@@ -41,7 +41,7 @@ struct FilesWindow : ArchivedWindow {
 
     explicit FilesWindow(std::optional<std::string> archive = std::nullopt)
         : ArchivedWindow(std::move(archive)) {
-        files = std::make_unique<PassFiles>(*form, *session, state);
+        files = std::make_unique<PassFiles>(form->Face(), *session, state);
         files->Ask().askOpenFiles = [this] {
             ++asked;
             return toOpen;
@@ -309,7 +309,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, filter);
         QFETCH(bool, json);
-        QCOMPARE(ValueFormatFor(path, filter) == ValueFormat::Json, json);
+        QCOMPARE(&ValueFormatFor(path, filter) == &kestivo::kJsonValues, json);
     }
 
     void exportedValuesAreWhatKestivoDecodePrints_data() {

@@ -2,9 +2,9 @@
 // open beside it: the event loop is run for real and must return by itself.
 #include "archived_window.h"
 
-#include "archive/history_window.h"
-#include "archive/passes_window.h"
-#include "fonts.h"
+#include "kestivo/ui/fonts.h"
+#include "kestivo/ui/history_window.h"
+#include "kestivo/ui/passes_window.h"
 
 #include <QApplication>
 #include <QTimer>

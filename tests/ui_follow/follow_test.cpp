@@ -6,16 +6,20 @@
 #include "../ui/ui_test_support.h"
 
 #include "../ui_archive/archive_peek.h"
-#include "archive/archive_session.h"
 #include "fake_fldigi.h"
 #include "file_writers.h"
-#include "follow_arguments.h"
-#include "follow_controller.h"
-#include "fonts.h"
+#include "kestivo/archive/pass_snapshot.h"
+#include "kestivo/source_kinds.h"
+#include "kestivo/ui/archive_session.h"
+#include "kestivo/ui/follow_arguments.h"
+#include "kestivo/ui/follow_controller.h"
+#include "kestivo/ui/fonts.h"
+#include "kestivo/ui/pass_files.h"
 
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace kestivo::ui;
 using namespace std::chrono_literals;
@@ -37,8 +41,8 @@ struct FollowingWindow : test::Window {
     explicit FollowingWindow(std::optional<std::string> archive = std::nullopt) {
         if (!archive)
             archive = dir.filePath(QStringLiteral("archive.sqlite")).toStdString();
-        session = std::make_unique<ArchiveSession>(*form, archive, std::string("TEST"));
-        following = FollowController::Install(*form);
+        session = std::make_unique<ArchiveSession>(form->Face(), archive, std::string("TEST"));
+        following = FollowController::Install(form->Face());
         QObject::connect(following, &FollowController::TextReceived, session.get(),
                          &ArchiveSession::LiveTextArrived);
     }
@@ -67,6 +71,35 @@ struct FollowingWindow : test::Window {
     }
 };
 
+// A source of a kind added to the table by a test: its first text at once.
+class StandInSource : public kestivo::live::TextSource {
+public:
+    explicit StandInSource(QString target) : target_(std::move(target)) {}
+    void start() override {
+        setStatus(State::Following, "standing in for " + target_);
+        QTimer::singleShot(0, this, [this] { emit newPass("M2 1A2 3F4\n"); });
+    }
+    void stop() override { setStatus(State::Stopped, {}); }
+    QString kind() const override { return QStringLiteral("stand-in"); }
+
+private:
+    QString target_;
+};
+
+kestivo::live::SourceKind StandInRow() {
+    return {QStringLiteral("stand-in"),
+            QStringLiteral("stand-in-archived"),
+            QStringLiteral("Follow Stand-in"),
+            QStringLiteral("MenuFileFollowStandIn"),
+            false,
+            QStringLiteral("--follow-stand-in"),
+            QStringLiteral("NAME"),
+            false,
+            [](const QString& target, const kestivo::settings::Settings&) {
+                return kestivo::live::MadeSource{std::make_unique<StandInSource>(target), {}};
+            }};
+}
+
 } // namespace
 
 class FollowTest : public QObject {
@@ -85,6 +118,108 @@ private slots:
         }
         QCOMPARE(texts, QStringList({"New Pass", "Passes...", "History...", "Follow File...",
                                      "Follow fldigi", "Exit"}));
+    }
+
+    // The archive, the pass files and following fitted onto a window whose
+    // controls have lost their names: they work through the face alone.
+    void addOnsFindNothingByName() {
+        test::Window w;
+        auto* menu = w.Get<QMenu>(QStringLiteral("MnuFile"));
+        auto* status = w.Get<QLineEdit>(QStringLiteral("Text7"));
+        auto* box = w.Get<QPlainTextEdit>(QStringLiteral("Text8"));
+        for (QObject* child : w.form->findChildren<QObject*>())
+            child->setObjectName(QStringLiteral("renamed"));
+        QTemporaryDir dir;
+        ArchiveSession session(w.form->Face(),
+                               dir.filePath(QStringLiteral("archive.sqlite")).toStdString(),
+                               std::string("TEST"));
+        PassFiles files(w.form->Face(), session, w.state);
+        FollowController following(w.form->Face());
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(texts, QStringList({"New Pass", "Open Pass...", "Save Pass As...",
+                                     "Export Values...", "Passes...", "History...", "-",
+                                     "Follow File...", "Follow fldigi", "-", "Exit"}));
+        const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+        files.Open({missing});
+        QVERIFY2(status->text().contains(missing), qPrintable(status->text()));
+        QTest::keyClicks(box, QStringLiteral("M2 1A2 3F4"));
+        session.Current().Flush();
+        QCOMPARE(session.Current().Snapshot().text, QString("M2 1A2 3F4"));
+    }
+
+    // Whichever way the window is left, following stops before the pass is
+    // handed over: what the line maker held back is in the archived pass.
+    void leavingStopsTheSourceBeforeThePassIsArchived_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("File > Exit") << "exit";
+        QTest::newRow("window closed") << "close";
+    }
+    void leavingStopsTheSourceBeforeThePassIsArchived() {
+        QFETCH(QString, way);
+        FollowingWindow w;
+        FollowController* following = w.following;
+        w.form->show();
+        const QString path = w.dir.filePath("rx.txt");
+        Rewrite(path, "");
+        w.following->FollowFile(path);
+        // "RU2VE" may begin a call sign: the line maker holds it back.
+        Append(path, "M2 1A2 3F4 RU2VE");
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M2 1A2 3F4 "), kWaitMs);
+        if (way == "exit")
+            w.Item("MenuFileExit")->trigger();
+        else
+            w.form->close();
+        QVERIFY(following->Source() == nullptr);
+        QCOMPARE(w.Input().toPlainText(), QString("M2 1A2 3F4 RU2VE"));
+        QCOMPARE(test::PeekArchive(w.dir.filePath(QStringLiteral("archive.sqlite")),
+                                   QStringLiteral("SELECT source, text FROM passes")),
+                 QStringList({"follow M2 1A2 3F4 RU2VE"}));
+    }
+
+    // One row added to the source table: a File menu item, an option and an
+    // archive name, and following it works as for the program's own rows.
+    void sourceTableDrivesMenuOptionsAndArchiveNames() {
+        const kestivo::live::ScopedSourceKind row(StandInRow());
+        FollowingWindow w;
+        QStringList texts;
+        for (QAction* a : w.Get<QMenu>(QStringLiteral("MnuFile"))->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        QCOMPARE(texts, QStringList({"New Pass", "Passes...", "History...", "Follow File...",
+                                     "Follow fldigi", "Follow Stand-in", "Exit"}));
+
+        const FollowRequest request = ParseFollowArguments({"--follow-stand-in", "rig"});
+        QCOMPARE(request.kind, QString("stand-in"));
+        QCOMPARE(request.target, QString("rig"));
+        QCOMPARE(ParseFollowArguments({"--follow", "a", "--follow-stand-in"}).error,
+                 QString("only one of --follow, --follow-fldigi and --follow-stand-in can be "
+                         "given"));
+        using kestivo::archive::PassSource;
+        QCOMPARE(kestivo::archive::SourceOfKind("stand-in"), PassSource{"stand-in-archived"});
+        QCOMPARE(kestivo::archive::SourceFromName("stand-in-archived"),
+                 PassSource{"stand-in-archived"});
+
+        QAction* item = w.Item("MenuFileFollowStandIn");
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M2 1A2 3F4\n"), kWaitMs);
+        QCOMPARE(w.Status(), QString("standing in for "));
+        QCOMPARE(w.session->Current().Snapshot().source, PassSource{"stand-in-archived"});
+        item->trigger();
+        QVERIFY(w.following->Source() == nullptr);
+    }
+
+    // Without its row, the kind is unknown everywhere, and an archived pass
+    // of it is refused with a message, never opened as typed text.
+    void unknownKindIsSaid() {
+        QVERIFY(!kestivo::archive::SourceFromName("stand-in-archived").has_value());
+        QCOMPARE(ParseFollowArguments({"--follow-stand-in"}).others,
+                 QStringList({"--follow-stand-in"}));
+        FollowingWindow w;
+        QVERIFY(!w.following->Follow("stand-in", {}));
+        QCOMPARE(w.Status(), QString("stand-in is no source that can be followed"));
     }
 
     void fileArrivesAtTheEndWithoutMovingTheOperatorsCursor() {
@@ -143,6 +278,41 @@ private slots:
         QCOMPARE(w.ArchivedRecords(),
                  QStringList({"1 typed S2 1 -", "2 follow M2 1 -", "2 follow M2 2 live",
                               "2 follow S1 1 live", "3 follow M6 1 live"}));
+    }
+
+    // A decoder that prints a long run without a break (noise, a stuck key):
+    // the box keeps the followed line in pieces as it does a typed one, and
+    // the decoder, the archive and the box's rows see one whole line.
+    void followedLongLineIsKeptInPieces() {
+        FollowingWindow w;
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        const QString path = w.dir.filePath("rx.txt");
+        Rewrite(path, "M2 1A2 3F4\n");
+        w.following->FollowFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M2 1A2 3F4\n"), kWaitMs);
+        QByteArray run;
+        for (int i = 0; i < 6000; ++i)
+            run += static_cast<char>('a' + i % 26);
+        // Appended in parts, as a decoder writes: a join may fall anywhere.
+        Append(path, "S1 80 40 C0 FF ");
+        for (int part = 0; part < 3; ++part) {
+            Append(path, run.mid(part * 2000, 2000));
+            QTRY_VERIFY_WITH_TIMEOUT(QString::fromStdU16String(w.form->InputText())
+                                         .endsWith(QString::fromLatin1(run.mid(part * 2000, 2000))),
+                                     kWaitMs);
+        }
+        Append(path, "\n");
+        const QString handed = "M2 1A2 3F4\r\nS1 80 40 C0 FF " + QString::fromLatin1(run) + "\r\n";
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdU16String(w.form->InputText()), handed, kWaitMs);
+        QVERIFY(w.Input().document()->blockCount() > 10); // kept in pieces
+        const QList<QList<int>> lines = test::RowsByLine(w.Input(), w.form->InputText());
+        QCOMPARE(lines.size(), 3);
+        for (int i = 0; i + 1 < lines[1].size(); ++i)
+            QCOMPARE(lines[1][i], lines[1].first()); // wrapped as one line
+        QCOMPARE(w.state.Count(Tag::S1), 1);
+        w.session->Current().Flush();
+        QCOMPARE(w.session->Current().Snapshot().text, handed);
     }
 
     void fldigiItemFollowsRetriesAndTheCheckedItemStops() {
@@ -223,27 +393,30 @@ private slots:
     }
 
     void commandLineOptions() {
-        using K = FollowRequest::Kind;
         const struct {
             QStringList arguments;
-            K kind;
+            QString kind;
             QString target;
-            bool error;
+            QString error;
             QStringList others; // left to the other options: files to open
         } cases[] = {
-            {{}, K::None, {}, false, {}},
-            {{"--follow", "/tmp/rx.txt"}, K::File, "/tmp/rx.txt", false, {}},
-            {{"--follow-fldigi"}, K::Fldigi, {}, false, {}},
-            {{"--follow-fldigi", "shack:7362"}, K::Fldigi, "shack:7362", false, {}},
-            {{"--follow"}, K::None, {}, true, {}},
-            {{"--follow", "a", "--follow-fldigi"}, K::File, "a", true, {}},
-            {{"a.txt", "--follow", "rx.txt", "logs"}, K::File, "rx.txt", false, {"a.txt", "logs"}},
-            {{"--", "--follow", "x"}, K::None, {}, false, {"--", "--follow", "x"}},
+            {{}, {}, {}, {}, {}},
+            {{"--follow", "/tmp/rx.txt"}, "follow", "/tmp/rx.txt", {}, {}},
+            {{"--follow-fldigi"}, "fldigi", {}, {}, {}},
+            {{"--follow-fldigi", "shack:7362"}, "fldigi", "shack:7362", {}, {}},
+            {{"--follow"}, {}, {}, "--follow needs a FILE", {}},
+            {{"--follow", "a", "--follow-fldigi"},
+             {},
+             {},
+             "only one of --follow and --follow-fldigi can be given",
+             {}},
+            {{"a.txt", "--follow", "rx.txt", "logs"}, "follow", "rx.txt", {}, {"a.txt", "logs"}},
+            {{"--", "--follow", "x"}, {}, {}, {}, {"--", "--follow", "x"}},
         };
         for (const auto& c : cases) {
             const FollowRequest r = ParseFollowArguments(c.arguments);
-            QCOMPARE(r.error.isEmpty(), !c.error);
-            if (!c.error) {
+            QCOMPARE(r.error, c.error);
+            if (c.error.isEmpty()) {
                 QCOMPARE(r.kind, c.kind);
                 QCOMPARE(r.target, c.target);
                 QCOMPARE(r.others, c.others);

@@ -4,6 +4,7 @@
 // that the screenshot button starts.
 #include "convert_options.h"
 #include "image_conversion.h"
+#include "kestivo/end_signals.h"
 #include "kestivo/native_files.h"
 #include "picture_source.h"
 
@@ -113,6 +114,8 @@ int Convert(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file size limit is a failed write, said like any other.
+    kestivo::platform::IgnoreWriteSignals(false);
     // The arguments as given: a file name that is not UTF-8 keeps its bytes.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

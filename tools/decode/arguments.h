@@ -2,19 +2,26 @@
 // names appear in messages.
 #pragma once
 
+#include "kestivo/value_writers.h"
+
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace kestivo::decode {
 
-enum class OutputForm { Report, Csv, Json };
-
 struct Options {
-    OutputForm form = OutputForm::Report;
-    bool standardInput = true; // no FILE, or FILE "-"
-    std::string file;          // the FILE to read when not standard input
-    bool follow = false;       // --follow: print records as FILE grows
+    // The form chosen by its option (--csv, --json: a row of kValueFormats);
+    // nullptr for the readable report, which --follow prints as CSV, and for
+    // the received text that --audio prints by default (--text).
+    const ValueFormat* form = nullptr;
+    bool standardInput = true;   // no FILE, or FILE "-"
+    std::string file;            // the FILE to read when not standard input
+    bool follow = false;         // --follow: print records as FILE grows
+    bool audio = false;          // --audio: FILE is a recording to decode
+    std::optional<double> start; // --start: the recording's start, seconds since 1970 UTC
+    bool quiet = false;          // --quiet: no progress line
     bool help = false;
     bool version = false;
 };

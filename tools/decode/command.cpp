@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "arguments.h"
+#include "audio.h"
 #include "report.h"
 
 #include "kestivo/stream_decoder.h"
@@ -59,16 +60,8 @@ bool Write(std::ostream& out, const std::string& text, std::ostream& err) {
     return false;
 }
 
-std::string Formatted(const TelemetryState& state, OutputForm form) {
-    switch (form) {
-    case OutputForm::Csv:
-        return FormatCsv(state);
-    case OutputForm::Json:
-        return FormatJson(state);
-    case OutputForm::Report:
-        break;
-    }
-    return FormatReport(state);
+std::string Formatted(const TelemetryState& state, const ValueFormat* form) {
+    return form != nullptr ? form->write(state) : FormatReport(state);
 }
 
 } // namespace
@@ -92,6 +85,8 @@ int Run(std::span<const std::string_view> arguments, int standardInput, std::ost
         }
         return follow(options, out, err);
     }
+    if (options.audio)
+        return RunAudio(options, out, err);
 
     int fd = standardInput;
     const std::string source =

@@ -3,36 +3,24 @@
 #include "command.h"
 #include "record_lines.h"
 
+#include "kestivo/end_signals.h"
 #include "kestivo/file_follower.h"
+#include "kestivo/native_files.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <ostream>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace kestivo::decode {
 
 namespace {
-
-// The write end of the pair that turns SIGINT and SIGTERM into an event of
-// the loop; a handler may do no more than write to it.
-int gSignalWrite = -1;
-
-extern "C" void OnEndSignal(int) {
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(gSignalWrite, &byte, 1);
-    errno = saved;
-}
 
 std::string NowUtc() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
@@ -48,16 +36,17 @@ bool OutputClosed() {
 class FollowRun {
 public:
     FollowRun(const Options& options, std::ostream& out, std::ostream& err)
-        : follower_(QString::fromStdString(options.file)), records_(options.form), out_(out),
+        : follower_(files::NameFromBytes(options.file)), records_(options.form), out_(out),
           err_(err) {}
 
-    int Exec(int signalRead) {
-        QSocketNotifier endSignals(signalRead, QSocketNotifier::Read);
-        QObject::connect(&endSignals, &QSocketNotifier::activated, [&] {
-            char bytes[16];
-            [[maybe_unused]] const ssize_t ignored = ::read(signalRead, bytes, sizeof bytes);
-            Finish(records_.End(NowUtc()));
-        });
+    int Exec() {
+        platform::EndSignals endSignals;
+        if (!endSignals.Active()) {
+            err_ << kProgram << ": cannot follow: the end signals cannot be watched\n";
+            return 1;
+        }
+        QObject::connect(&endSignals, &platform::EndSignals::Received,
+                         [&] { Finish(records_.End(NowUtc())); });
         QTimer outputCheck;
         QObject::connect(&outputCheck, &QTimer::timeout, [&] {
             if (OutputClosed())
@@ -135,39 +124,8 @@ int RunFollow(const Options& options, std::ostream& out, std::ostream& err) {
     if (QCoreApplication::instance() == nullptr)
         app = std::make_unique<QCoreApplication>(argc, argv);
 
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) {
-        err << kProgram << ": cannot follow: " << std::strerror(errno) << '\n';
-        return 1;
-    }
-    gSignalWrite = pair[0];
-    struct sigaction end {};
-    end.sa_handler = OnEndSignal;
-    sigemptyset(&end.sa_mask);
-    end.sa_flags = SA_RESTART;
-    struct sigaction oldInt {
-    }, oldTerm{}, oldPipe{};
-    ::sigaction(SIGINT, &end, &oldInt);
-    ::sigaction(SIGTERM, &end, &oldTerm);
-    // A closed output shows as EPIPE on the write rather than killing us.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &oldPipe);
-
-    int status = 1;
-    {
-        FollowRun run(options, out, err);
-        status = run.Exec(pair[1]);
-    }
-
-    ::sigaction(SIGINT, &oldInt, nullptr);
-    ::sigaction(SIGTERM, &oldTerm, nullptr);
-    ::sigaction(SIGPIPE, &oldPipe, nullptr);
-    gSignalWrite = -1;
-    ::close(pair[0]);
-    ::close(pair[1]);
-    return status;
+    FollowRun run(options, out, err);
+    return run.Exec();
 }
 
 } // namespace kestivo::decode

@@ -11,10 +11,11 @@ namespace kestivo::decode {
 
 // Follows options.file and writes each newly stored record to `out` (see
 // RecordLines), the follower's status changes to `err` as lines. Runs until
-// SIGINT or SIGTERM (the last line is decoded and printed, status 0) or until
-// standard output closes (status 0, nothing said); another write failure is
-// said on `err`, status 1. Needs no QCoreApplication: it makes one if none is
-// there.
+// SIGINT, SIGTERM or SIGHUP (the last line is decoded and printed, status 0)
+// or until standard output closes (status 0, nothing said; the caller
+// ignores SIGPIPE, see platform::IgnoreWriteSignals); another write failure
+// is said on `err`, status 1. Needs no QCoreApplication: it makes one if none
+// is there.
 int RunFollow(const Options& options, std::ostream& out, std::ostream& err);
 
 } // namespace kestivo::decode

@@ -6,7 +6,7 @@
 
 namespace kestivo::decode {
 
-RecordLines::RecordLines(OutputForm form) : json_(form == OutputForm::Json) {}
+RecordLines::RecordLines(const ValueFormat* form) : json_(form == &kJsonValues) {}
 
 std::string RecordLines::Header() const {
     return json_ ? std::string()

@@ -35,8 +35,8 @@ namespace kestivo::decode {
 //   on a line of its own per record.
 class RecordLines final : private RecordListener {
 public:
-    // Report (no form chosen) prints CSV.
-    explicit RecordLines(OutputForm form);
+    // `form` is a row of kValueFormats; the report (nullptr) prints CSV.
+    explicit RecordLines(const ValueFormat* form);
 
     // What goes before the first record: the CSV header, or nothing.
     std::string Header() const;

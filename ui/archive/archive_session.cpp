@@ -1,24 +1,18 @@
-#include "archive/archive_session.h"
+#include "kestivo/ui/archive_session.h"
 
-#include "archive/count_text.h"
-#include "archive/history_window.h"
-#include "archive/passes_window.h"
-#include "archive/quit_signals.h"
-#include "archive/window_placement.h"
-#include "form1.h"
-#include "input_long_lines.h"
+#include "kestivo/ui/history_window.h"
+#include "kestivo/ui/passes_window.h"
+#include "kestivo/ui/window_face.h"
+#include "window_placement.h"
 
-#include "kestivo/archive/csv_export.h"
+#include "kestivo/archive/archive_end.h"
 #include "kestivo/archive/pass_queries.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QDir>
+#include <QAction>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QTextDocument>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -30,46 +24,59 @@ QString UnarchivedFolder() {
     return QFileInfo(DefaultArchiveFile()).absolutePath() + QStringLiteral("/unarchived");
 }
 
-ArchiveSession* ArchiveSession::Install(Form1& form) {
-    const settings::Settings& read = form.FileSettings();
-    auto* session = new ArchiveSession(form, read.archive, read.station, &form);
-    QuitOnTerminationSignals();
-    return session;
+ArchiveSession* ArchiveSession::Install(WindowFace& face) {
+    const settings::Settings& read = face.Settings();
+    return new ArchiveSession(face, read.archive, read.station, &face);
 }
 
-ArchiveSession::ArchiveSession(Form1& form, const std::optional<std::string>& archive,
+ArchiveSession::ArchiveSession(WindowFace& face, const std::optional<std::string>& archive,
                                const std::optional<std::string>& station, QObject* parent)
-    : QObject(parent), form_(form) {
-    box_ = form.findChild<QPlainTextEdit*>(QStringLiteral("Text8"));
-    status_ = form.findChild<QLineEdit*>(QStringLiteral("Text7"));
-
+    : QObject(parent), face_(face) {
     const ArchiveSetting setting = ParseArchiveSetting(archive);
     if (!setting.error.isEmpty())
         Say(UnavailableText(setting.error));
     location_ = setting.location;
     if (location_) {
         writer_ = std::make_unique<ArchiveWriter>(WriterConfig{*location_, StationName(station)});
-        connect(writer_.get(), &ArchiveWriter::Unavailable, this, &ArchiveSession::Say);
+        // After the end, its report stays on the status line.
+        for (auto said : {&ArchiveWriter::Unavailable, &ArchiveWriter::Notice})
+            connect(writer_.get(), said, this, [this](const QString& text) {
+                if (!finished_)
+                    Say(text);
+            });
         connect(writer_.get(), &ArchiveWriter::Available, this, [this] {
             // The outage is over: its message goes if nothing else replaced it.
-            if (status_ != nullptr && !said_.isEmpty() && status_->text() == said_)
-                status_->clear();
+            if (!said_.isEmpty() && face_.Said() == said_)
+                face_.Say({});
         });
     }
     current_ = new CurrentPass(
-        writer_.get(),
-        [this] {
-            const std::u16string& text = form_.InputText();
-            return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-        },
-        this);
+        writer_.get(), [this] { return face_.InputText(); }, this);
+    sayLoss = [this](const QString& text) {
+        QMessageBox::critical(&face_.Window(), QStringLiteral("Kestivo"),
+                              text + QStringLiteral("\n\nCopy the text from the box now if you "
+                                                    "need it."));
+    };
     FeedBox();
     AddMenuItems();
-    form.installEventFilter(this);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Finish(); });
+    // The pass is handed over once the source stopped, then the archive
+    // writes what it holds; once, whichever way the program is left.
+    QPointer<ArchiveSession> self(this);
+    face_.OnShutdown(ShutdownStep::FlushPass, [self] {
+        if (self)
+            self->current_->Flush();
+    });
+    face_.OnShutdown(ShutdownStep::FinishArchive, [self] {
+        if (self)
+            self->Finish();
+    });
+    // A program that ends without leaving its event loop (the display lost)
+    // still keeps what the archive did not confirm.
+    OnAbruptExit([this] { KeepAsideAtOnce(); });
 }
 
 ArchiveSession::~ArchiveSession() {
+    OnAbruptExit({});
     delete passes_;
     delete history_;
 }
@@ -83,50 +90,30 @@ HistoryWindow* ArchiveSession::History() const {
 }
 
 void ArchiveSession::FeedBox() {
-    if (box_ == nullptr)
-        return;
-    QTextDocument* document = box_->document();
-    connect(document, &QTextDocument::contentsChange, this,
-            [this, document](int position, int removed, int added) {
-                if (muted_)
-                    return;
-                // A long line cut into pieces anew is the same text.
-                if (IsRecut(*document)) {
-                    current_->Recounted(document->characterCount() - 1);
-                    return;
-                }
-                current_->Edited(BoxEdit{position, removed, added, document->characterCount() - 1});
-            });
+    connect(&face_, &WindowFace::InputEdited, this, [this](const InputEdit& edit) {
+        if (!muted_)
+            current_->Edited(BoxEdit{edit.position, edit.removed, edit.added, edit.length});
+    });
 }
 
 void ArchiveSession::AddMenuItems() {
-    auto* file = form_.findChild<QMenu*>(QStringLiteral("MnuFile"));
-    auto* exit = form_.findChild<QAction*>(QStringLiteral("MenuFileExit"));
-    if (file == nullptr || exit == nullptr)
-        return;
-    auto add = [&](const char* caption, const char* name) {
-        auto* action = new QAction(QString::fromLatin1(caption), file);
-        action->setObjectName(QString::fromLatin1(name));
-        file->insertAction(exit, action);
-        return action;
-    };
-    QAction* newPass = add("New Pass", "MenuFileNewPass");
+    QAction* newPass = face_.AddMenuItem(MenuSection::Pass, QStringLiteral("New Pass"),
+                                         QStringLiteral("MenuFileNewPass"));
     newPass->setShortcut(QKeySequence::New);
-    newPass->setShortcutContext(Qt::WindowShortcut);
     connect(newPass, &QAction::triggered, this, &ArchiveSession::NewPass);
-    QAction* passes = add("Passes...", "MenuFilePasses");
+    QAction* passes = face_.AddMenuItem(MenuSection::Windows, QStringLiteral("Passes..."),
+                                        QStringLiteral("MenuFilePasses"));
     connect(passes, &QAction::triggered, this, &ArchiveSession::ShowPasses);
-    QAction* history = add("History...", "MenuFileHistory");
+    QAction* history = face_.AddMenuItem(MenuSection::Windows, QStringLiteral("History..."),
+                                         QStringLiteral("MenuFileHistory"));
     connect(history, &QAction::triggered, this, &ArchiveSession::ShowHistory);
     passes->setEnabled(location_.has_value());
     history->setEnabled(location_.has_value());
-    file->insertSeparator(exit);
 }
 
 void ArchiveSession::NewPass() {
     current_->NewPass();
-    if (box_ != nullptr)
-        box_->clear();
+    face_.Replace({});
 }
 
 void ArchiveSession::ShowPasses() {
@@ -135,9 +122,11 @@ void ArchiveSession::ShowPasses() {
     if (passes_ == nullptr) {
         passes_ = new PassesWindow(*location_, *writer_);
         connect(passes_, &PassesWindow::OpenRequested, this, [this](qint64 id) {
-            OpenPass(id, [this](const QString& text) { passes_->Say(text); });
+            // A pass that cannot be read is said in the window that asked
+            // for it, or on the status line once that window is gone.
+            OpenPass(id, [this](const QString& text) { passes_ ? passes_->Say(text) : Say(text); });
         });
-        PlaceBeside(*passes_, form_);
+        PlaceBeside(*passes_, face_.Window());
     }
     passes_->show();
     passes_->raise();
@@ -150,9 +139,10 @@ void ArchiveSession::ShowHistory() {
     if (history_ == nullptr) {
         history_ = new HistoryWindow(*location_);
         connect(history_, &HistoryWindow::OpenRequested, this, [this](qint64 id) {
-            OpenPass(id, [this](const QString& text) { history_->Say(text); });
+            OpenPass(id,
+                     [this](const QString& text) { history_ ? history_->Say(text) : Say(text); });
         });
-        PlaceBeside(*history_, form_);
+        PlaceBeside(*history_, face_.Window());
         if (writer_)
             connect(writer_.get(), &ArchiveWriter::PassArchived, history_, [this] {
                 if (history_->isVisible())
@@ -167,23 +157,44 @@ void ArchiveSession::ShowHistory() {
 
 void ArchiveSession::LiveTextArrived(const QString& crlfPiece, const QDateTime& utc,
                                      const QString& source) {
-    if (const std::optional<PassSource> kind = SourceFromName(source))
+    // A source the table does not name cannot be archived as what it is:
+    // that is said; its text stays in the pass without source and times.
+    if (const std::optional<PassSource> kind = SourceOfKind(source))
         current_->Arrived(crlfPiece, utc, *kind);
+    else
+        Say(QStringLiteral("source \"%1\" is not in the source table: its text is archived "
+                           "without its source and arrival times")
+                .arg(source));
 }
 
-bool ArchiveSession::OpenPass(qint64 id, const std::function<void(const QString&)>& sayTrouble) {
-    if (!location_ || box_ == nullptr)
-        return false;
-    ArchiveConnection reader(*location_, QStringLiteral("open"));
-    const std::optional<ArchivedPass> pass = LoadPass(reader, id);
-    if (!pass) {
-        const QString text = UnavailableText(reader.Error());
-        sayTrouble ? sayTrouble(text) : Say(text);
-        return false;
-    }
-    current_->Continue(*pass);
-    ShowInBox(pass->text);
-    return true;
+void ArchiveSession::OpenPass(qint64 id, std::function<void(const QString&)> sayTrouble) {
+    if (!location_)
+        return;
+    if (reader_ == nullptr)
+        reader_ = new ArchiveReader(*location_, this);
+    struct Loaded {
+        std::optional<ArchivedPass> pass;
+        QString error;
+    };
+    reader_->Ask<Loaded>(
+        this,
+        [id](ArchiveConnection& c) {
+            Loaded loaded{LoadPass(c, id), {}};
+            if (!loaded.pass)
+                loaded.error = c.Error();
+            return loaded;
+        },
+        [this, sayTrouble = std::move(sayTrouble)](const Loaded& loaded) {
+            if (finished_)
+                return;
+            if (!loaded.pass) {
+                const QString text = UnavailableText(loaded.error);
+                sayTrouble ? sayTrouble(text) : Say(text);
+                return;
+            }
+            current_->Continue(*loaded.pass);
+            ShowInBox(loaded.pass->text);
+        });
 }
 
 void ArchiveSession::ShowPass(const PassSnapshot& pass) {
@@ -192,71 +203,47 @@ void ArchiveSession::ShowPass(const PassSnapshot& pass) {
 }
 
 void ArchiveSession::ShowInBox(const QString& text) {
-    if (box_ == nullptr)
-        return;
     muted_ = true;
-    box_->setPlainText(text);
+    face_.Replace(text, true);
     muted_ = false;
-    box_->moveCursor(QTextCursor::End);
-    form_.raise();
-    form_.activateWindow();
+    face_.Raise();
 }
 
 bool ArchiveSession::Finish(std::chrono::milliseconds timeout) {
+    // Once: every way out leads here through the window's shutdown.
+    if (finished_)
+        return finishedOk_;
+    finished_ = true;
     current_->Flush();
     if (!writer_)
-        return true;
-    if (writer_->Flush(timeout))
-        return true;
-    SaveUnwritten();
-    return false;
+        return finishedOk_ = true;
+    const EndReport end = EndWriter(*writer_, UnarchivedFolder(), timeout);
+    const QString text = end.Text();
+    if (!text.isEmpty()) {
+        Say(text);
+        std::fprintf(stderr, "kestivo: %s\n", text.toLocal8Bit().constData());
+    }
+    // The window says it before it closes, while the box still holds the text.
+    if (!end.lost.isEmpty())
+        sayLoss(text);
+    return finishedOk_ = end.AllArchived();
 }
 
-void ArchiveSession::SaveUnwritten() {
-    // Taken out of the writer's queue, so that a later Finish or an archive
-    // that comes back does not keep them twice; a pass whose file cannot be
-    // written goes back to the queue.
-    const QList<PassSnapshot> passes = writer_->TakeUnwritten();
-    if (passes.isEmpty())
+void ArchiveSession::KeepAsideAtOnce() {
+    if (finished_)
         return;
-    const QString folder = UnarchivedFolder();
-    QDir().mkpath(folder);
-    int saved = 0;
-    for (const PassSnapshot& pass : passes) {
-        const QString name = QStringLiteral("%1/pass-%2-%3.txt")
-                                 .arg(folder, UtcText(pass.receivedUtc).remove(QLatin1Char(':')))
-                                 .arg(pass.key);
-        QString error;
-        const bool written = SaveAtomically(
-            name,
-            [&](QIODevice& out, QString&) {
-                const QByteArray utf8 = pass.text.toUtf8();
-                return out.write(utf8) == utf8.size();
-            },
-            error);
-        if (written)
-            ++saved;
-        else
-            writer_->Submit(pass);
-    }
-    std::fprintf(
-        stderr, "kestivo: %s could not be archived; %d saved in %s\n",
-        qPrintable(CountText(passes.size(), QStringLiteral("pass"), QStringLiteral("passes"))),
-        saved, qPrintable(folder));
+    finished_ = true;
+    current_->Flush();
+    if (!writer_)
+        return;
+    const QString text = KeepAside(UnarchivedFolder(), writer_->TakeUnwritten()).Text();
+    if (!text.isEmpty())
+        std::fprintf(stderr, "kestivo: %s\n", text.toLocal8Bit().constData());
 }
 
 void ArchiveSession::Say(const QString& text) {
     said_ = text;
-    if (status_ != nullptr)
-        status_->setText(text);
-}
-
-bool ArchiveSession::eventFilter(QObject* watched, QEvent* event) {
-    // Closing the main window is a way out: the pass goes to the archive
-    // even if another window keeps the program running.
-    if (watched == &form_ && event->type() == QEvent::Close)
-        Finish();
-    return QObject::eventFilter(watched, event);
+    face_.Say(text);
 }
 
 } // namespace kestivo::ui

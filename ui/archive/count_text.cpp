@@ -1,4 +1,4 @@
-#include "archive/count_text.h"
+#include "count_text.h"
 
 namespace kestivo::ui {
 

@@ -1,4 +1,4 @@
-#include "archive/export_file.h"
+#include "kestivo/ui/export_file.h"
 
 #include "kestivo/archive/csv_export.h"
 

@@ -1,4 +1,4 @@
-#include "archive/history_axes.h"
+#include "history_axes.h"
 
 #include "kestivo/channel_map.h"
 #include "kestivo/field_layout.h"

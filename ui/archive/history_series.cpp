@@ -1,4 +1,4 @@
-#include "archive/history_series.h"
+#include "history_series.h"
 
 #include <algorithm>
 #include <map>

@@ -1,9 +1,9 @@
-#include "archive/history_window.h"
+#include "kestivo/ui/history_window.h"
 
-#include "archive/count_text.h"
-#include "archive/export_file.h"
-#include "archive/history_axes.h"
-#include "archive/history_series.h"
+#include "count_text.h"
+#include "history_axes.h"
+#include "history_series.h"
+#include "kestivo/ui/export_file.h"
 
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/csv_export.h"
@@ -43,7 +43,7 @@ enum Range { Last7Days, Last30Days, All, FromTo };
 } // namespace
 
 HistoryWindow::HistoryWindow(const ArchiveLocation& location, QWidget* parent)
-    : QWidget(parent, Qt::Window), reader_(location, QStringLiteral("history")) {
+    : QWidget(parent, Qt::Window), reader_(new ArchiveReader(location, this)) {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(QStringLiteral("Kestivo History"));
     setWindowIcon(KestivoIcon());
@@ -143,10 +143,15 @@ HistoryFilter HistoryWindow::Filter() const {
     return filter;
 }
 
-void HistoryWindow::FillSatellites() {
+struct HistoryWindow::Answer {
+    bool skipped = false; // a later request came before this one was read
+    bool ok = false;
+    QString error;
     QStringList satellites;
-    if (!Satellites(reader_, satellites))
-        return;
+    std::vector<HistoryPoint> points;
+};
+
+void HistoryWindow::FillSatellites(const QStringList& satellites) {
     const QVariant chosen = satellite_->currentIndex() > 0 ? satellite_->currentData() : QVariant();
     const QSignalBlocker quiet(satellite_);
     satellite_->clear();
@@ -159,11 +164,37 @@ void HistoryWindow::FillSatellites() {
 }
 
 void HistoryWindow::Refresh() {
-    FillSatellites();
-    if (!QueryHistory(reader_, Filter(), points_)) {
+    const quint64 asked = ++asked_;
+    latest_->store(asked);
+    status_->setText(QStringLiteral("Reading the archive..."));
+    reader_->Ask<Answer>(
+        this,
+        [filter = Filter(), asked, latest = latest_](ArchiveConnection& c) {
+            Answer answer;
+            if (latest->load() != asked) {
+                answer.skipped = true;
+                return answer;
+            }
+            answer.ok = Satellites(c, answer.satellites) && QueryHistory(c, filter, answer.points);
+            if (!answer.ok)
+                answer.error = c.Error();
+            return answer;
+        },
+        [this, asked](const Answer& answer) {
+            if (asked != asked_ || answer.skipped)
+                return;
+            answered_ = asked;
+            Show(answer);
+        });
+}
+
+void HistoryWindow::Show(const Answer& answer) {
+    if (!answer.ok) {
         points_.clear();
-        status_->setText(UnavailableText(reader_.Error()));
+        status_->setText(UnavailableText(answer.error));
     } else {
+        FillSatellites(answer.satellites);
+        points_ = answer.points;
         status_->setText(points_.empty()
                              ? QStringLiteral("No pass in this range has this channel")
                              : CountText(static_cast<qint64>(points_.size()),

@@ -1,11 +1,11 @@
-#include "archive/pass_files.h"
+#include "kestivo/ui/pass_files.h"
 
-#include "archive/archive_session.h"
-#include "archive/export_file.h"
-#include "form1.h"
+#include "kestivo/ui/archive_session.h"
+#include "kestivo/ui/export_file.h"
+#include "kestivo/ui/window_face.h"
 
-#include "kestivo/pass_file.h"
 #include "kestivo/archive/pass_snapshot.h"
+#include "kestivo/pass_file.h"
 #include "kestivo/utf.h"
 #include "kestivo/value_writers.h"
 
@@ -41,49 +41,57 @@ QStringList LocalPaths(const QMimeData* mime) {
 
 } // namespace
 
-ValueFormat ValueFormatFor(const QString& path, const QString& filter) {
-    const QString suffix = QFileInfo(path).suffix();
-    if (suffix.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0)
-        return ValueFormat::Json;
-    if (suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
-        return ValueFormat::Csv;
-    return filter.contains(QLatin1String("*.json")) ? ValueFormat::Json : ValueFormat::Csv;
+namespace {
+
+QString Filter(const ValueFormat& format) {
+    return QStringLiteral("%1 files (*.%2)")
+        .arg(QLatin1String(format.name), QLatin1String(format.extension));
 }
 
-PassFiles::PassFiles(Form1& form, ArchiveSession& session, const TelemetryState& state,
+} // namespace
+
+const ValueFormat& ValueFormatFor(const QString& path, const QString& filter) {
+    if (const ValueFormat* named = ValueFormatByExtension(QFileInfo(path).suffix().toStdString()))
+        return *named;
+    for (const ValueFormat* format : kValueFormats)
+        if (filter.contains(QStringLiteral("*.") + QLatin1String(format->extension)))
+            return *format;
+    return kCsvValues;
+}
+
+QString ValueFormatFilters() {
+    QStringList filters;
+    for (const ValueFormat* format : kValueFormats)
+        filters << Filter(*format);
+    return filters.join(QStringLiteral(";;"));
+}
+
+PassFiles::PassFiles(WindowFace& face, ArchiveSession& session, const TelemetryState& state,
                      QObject* parent)
-    : QObject(parent), form_(form), session_(session), state_(state) {
+    : QObject(parent), face_(face), session_(session), state_(state) {
     dialogs_.askOpenFiles = [this] {
         return QFileDialog::getOpenFileNames(
-            &form_, QStringLiteral("Open Pass"), QString(),
+            &face_.Window(), QStringLiteral("Open Pass"), QString(),
             QStringLiteral("Text files (*.txt *.log);;All files (*)"));
     };
     dialogs_.askSaveFile = [this](const QString& caption, const QString& filters, QString& filter) {
-        return QFileDialog::getSaveFileName(&form_, caption, QString(), filters, &filter);
+        return QFileDialog::getSaveFileName(&face_.Window(), caption, QString(), filters, &filter);
     };
     dialogs_.warn = [this](const QString& text) {
-        QMessageBox::warning(&form_, QStringLiteral("Kestivo"), text);
+        QMessageBox::warning(&face_.Window(), QStringLiteral("Kestivo"), text);
     };
     AddMenuItems();
     // Files dropped anywhere on the window open; the input box itself
     // refuses every drop, so a drag over it lands on the window.
-    form_.setAcceptDrops(true);
-    form_.installEventFilter(this);
+    face_.Window().setAcceptDrops(true);
+    face_.Window().installEventFilter(this);
 }
 
 void PassFiles::AddMenuItems() {
-    auto* file = form_.findChild<QMenu*>(QStringLiteral("MnuFile"));
-    if (file == nullptr)
-        return;
-    // After New Pass, before Passes... (or Exit).
-    QAction* before = form_.findChild<QAction*>(QStringLiteral("MenuFilePasses"));
-    if (before == nullptr)
-        before = form_.findChild<QAction*>(QStringLiteral("MenuFileExit"));
+    // The pass section, after New Pass.
     auto add = [&](const char* caption, const char* name, void (PassFiles::*slot)()) {
-        auto* action = new QAction(QString::fromLatin1(caption), file);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcutContext(Qt::WindowShortcut);
-        file->insertAction(before, action);
+        QAction* action = face_.AddMenuItem(MenuSection::Pass, QString::fromLatin1(caption),
+                                            QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
@@ -127,12 +135,12 @@ QStringList PassFiles::Open(const QStringList& paths) {
 }
 
 bool PassFiles::SavePassAs(const QString& path) {
-    return WriteFile(path, Utf16ToUtf8(form_.InputText()),
+    return WriteFile(path, Utf16ToUtf8(face_.InputText().toStdU16String()),
                      QStringLiteral("Pass saved to %1").arg(QDir::toNativeSeparators(path)));
 }
 
-bool PassFiles::ExportValues(const QString& path, ValueFormat format) {
-    return WriteFile(path, format == ValueFormat::Json ? FormatJson(state_) : FormatCsv(state_),
+bool PassFiles::ExportValues(const QString& path, const ValueFormat& format) {
+    return WriteFile(path, format.write(state_),
                      QStringLiteral("Values exported to %1").arg(QDir::toNativeSeparators(path)));
 }
 
@@ -172,15 +180,15 @@ void PassFiles::SavePassDialog() {
 }
 
 void PassFiles::ExportValuesDialog() {
-    QString filter = QStringLiteral("CSV files (*.csv)");
-    const QString path = dialogs_.askSaveFile(QStringLiteral("Export Values"),
-                                              QString::fromLatin1(kValueFilters), filter);
+    QString filter = Filter(kCsvValues);
+    const QString path =
+        dialogs_.askSaveFile(QStringLiteral("Export Values"), ValueFormatFilters(), filter);
     if (!path.isEmpty())
         ExportValues(path, ValueFormatFor(path, filter));
 }
 
 bool PassFiles::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != &form_)
+    if (watched != &face_.Window())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:

@@ -1,7 +1,7 @@
-#include "archive/passes_window.h"
+#include "kestivo/ui/passes_window.h"
 
-#include "archive/count_text.h"
-#include "archive/export_file.h"
+#include "count_text.h"
+#include "kestivo/ui/export_file.h"
 
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/csv_export.h"
@@ -33,7 +33,7 @@ QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
 } // namespace
 
 PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& writer, QWidget* parent)
-    : QWidget(parent, Qt::Window), writer_(writer), reader_(location, QStringLiteral("export")) {
+    : QWidget(parent, Qt::Window), writer_(writer) {
     setObjectName(QStringLiteral("PassesWindow"));
     setWindowTitle(QStringLiteral("Kestivo Passes"));
     setWindowIcon(KestivoIcon());
@@ -151,10 +151,19 @@ void PassesWindow::ExportSelected() {
     const QString path = askExportFile();
     if (path.isEmpty())
         return;
-    Say(ExportToFile(
-        path, [&](QIODevice& out, QString& why) { return WriteRecordsCsv(reader_, ids, out, why); },
-        QStringLiteral("%1 exported to %2")
-            .arg(CountText(ids.size(), QStringLiteral("pass"), QStringLiteral("passes")), path)));
+    // Read and written on the list's reader thread; the window goes on.
+    Say(QStringLiteral("Exporting to %1...").arg(path));
+    model_->Reader().Ask<QString>(
+        this,
+        [ids, path](ArchiveConnection& c) {
+            return ExportToFile(
+                path,
+                [&](QIODevice& out, QString& why) { return WriteRecordsCsv(c, ids, out, why); },
+                QStringLiteral("%1 exported to %2")
+                    .arg(CountText(ids.size(), QStringLiteral("pass"), QStringLiteral("passes")),
+                         path));
+        },
+        [this](const QString& said) { Say(said); });
 }
 
 void PassesWindow::Say(const QString& text) {

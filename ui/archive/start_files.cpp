@@ -1,4 +1,4 @@
-#include "archive/start_files.h"
+#include "kestivo/ui/start_files.h"
 
 namespace kestivo::ui {
 

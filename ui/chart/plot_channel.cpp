@@ -1,4 +1,4 @@
-#include "plot_channel.h"
+#include "kestivo/ui/plot_channel.h"
 
 #include <kestivo/channel_map.h>
 #include <kestivo/number_text.h>

@@ -1,64 +1,34 @@
-#include "follow_controller.h"
+#include "kestivo/ui/follow_controller.h"
 
-#include "form1.h"
-#include "input_long_lines.h"
-
-#include "kestivo/file_follower.h"
-#include "kestivo/fldigi_client.h"
+#include "kestivo/source_kinds.h"
+#include "kestivo/ui/window_face.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QFileDialog>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextCursor>
+#include <QPointer>
 
 namespace kestivo::ui {
 
-FollowController* FollowController::Install(Form1& form) {
-    auto* box = form.findChild<QPlainTextEdit*>(QStringLiteral("Text8"));
-    auto* status = form.findChild<QLineEdit*>(QStringLiteral("Text7"));
-    auto* file = form.findChild<QMenu*>(QStringLiteral("MnuFile"));
-    auto* exit = form.findChild<QAction*>(QStringLiteral("MenuFileExit"));
-    if (box == nullptr || status == nullptr || file == nullptr || exit == nullptr)
-        qFatal("following: the window has no input box, status line or File menu");
-    auto* following = new FollowController(*box, *status, *file, exit, &form);
-    if (const std::optional<std::string>& fldigi = form.FileSettings().fldigi)
-        following->SetFldigiSetting(QString::fromStdString(*fldigi));
-    // Closing the window (File > Exit, or quitting on SIGTERM and SIGINT,
-    // which closes the windows first) ends following before the archive
-    // takes the pass, so that what the line maker held back is in it.
-    form.installEventFilter(following);
+FollowController* FollowController::Install(WindowFace& face) {
+    auto* following = new FollowController(face, &face);
+    QPointer<FollowController> self(following);
+    face.OnShutdown(ShutdownStep::StopSource, [self] {
+        if (self)
+            self->Stop();
+    });
     return following;
 }
 
-FollowController::FollowController(QPlainTextEdit& box, QLineEdit& statusLine, QMenu& fileMenu,
-                                   QAction* before, QObject* parent)
-    : QObject(parent), box_(box), statusLine_(statusLine) {
-    followFile_ = new QAction(QStringLiteral("Follow File..."), &fileMenu);
-    followFile_->setObjectName(QStringLiteral("MenuFileFollowFile"));
-    followFile_->setCheckable(true);
-    followFldigi_ = new QAction(QStringLiteral("Follow fldigi"), &fileMenu);
-    followFldigi_->setObjectName(QStringLiteral("MenuFileFollowFldigi"));
-    followFldigi_->setCheckable(true);
-    fileMenu.insertAction(before, followFile_);
-    fileMenu.insertAction(before, followFldigi_);
-    fileMenu.insertSeparator(before);
-    // An item stops following when its source is the one followed, and
-    // otherwise starts following it; the checks then say what is followed.
-    auto toggle = [this](QAction* item, const QString& kind, auto start) {
-        connect(item, &QAction::triggered, this, [this, item, kind, start] {
-            if (source_ && source_->kind() == kind)
-                Stop();
-            else
-                start();
-            UpdateChecks(source_ && source_->kind() == kind ? item : nullptr);
-        });
-    };
-    toggle(followFile_, QStringLiteral("follow"), [this] { ChooseFile(); });
-    toggle(followFldigi_, QStringLiteral("fldigi"), [this] { FollowFldigi({}); });
+FollowController::FollowController(WindowFace& face, QObject* parent)
+    : QObject(parent), face_(face), settings_(face.Settings()) {
+    for (const live::SourceKind& row : live::SourceKinds()) {
+        if (row.menuText.isEmpty() || !row.make)
+            continue;
+        QAction* item = face_.AddMenuItem(MenuSection::Sources, row.menuText, row.menuName);
+        item->setCheckable(true);
+        items_[row.name] = item;
+        connect(item, &QAction::triggered, this, [this, kind = row.name] { Chosen(kind); });
+    }
 }
 
 FollowController::~FollowController() {
@@ -66,23 +36,44 @@ FollowController::~FollowController() {
         source_->stop();
 }
 
+// An item stops following when its source is the one followed, and
+// otherwise starts following it; the checks then say what is followed.
+void FollowController::Chosen(const QString& kind) {
+    const live::SourceKind* row = live::FindSourceKind(kind);
+    if (source_ && source_->kind() == kind) {
+        Stop();
+    } else if (row != nullptr && row->asksForFile) {
+        const QString path = QFileDialog::getOpenFileName(&face_.Window(), row->menuText);
+        if (!path.isEmpty())
+            Follow(kind, path);
+    } else {
+        Follow(kind, {});
+    }
+    UpdateChecks();
+}
+
+bool FollowController::Follow(const QString& kind, const QString& target) {
+    const live::SourceKind* row = live::FindSourceKind(kind);
+    if (row == nullptr || !row->make) {
+        face_.Say(QStringLiteral("%1 is no source that can be followed").arg(kind));
+        return false;
+    }
+    live::MadeSource made = row->make(target, settings_);
+    if (!made.source) {
+        face_.Say(made.error);
+        UpdateChecks();
+        return false;
+    }
+    Start(std::move(made.source));
+    return true;
+}
+
 void FollowController::FollowFile(const QString& path) {
-    Follow(std::make_unique<live::FileFollower>(path), followFile_);
+    Follow(QStringLiteral("follow"), path);
 }
 
 bool FollowController::FollowFldigi(const QString& address) {
-    const QString text = !address.isEmpty() ? address : fldigiSetting_;
-    live::FldigiAddress where;
-    if (!text.isEmpty()) {
-        const std::optional<live::FldigiAddress> parsed = live::ParseFldigiAddress(text);
-        if (!parsed) {
-            statusLine_.setText(QStringLiteral("fldigi address %1 cannot be read").arg(text));
-            return false;
-        }
-        where = *parsed;
-    }
-    Follow(std::make_unique<live::FldigiClient>(where), followFldigi_);
-    return true;
+    return Follow(QStringLiteral("fldigi"), address);
 }
 
 void FollowController::Stop() {
@@ -91,25 +82,25 @@ void FollowController::Stop() {
     source_->stop();
     FinishLines();
     source_.reset();
-    statusLine_.clear();
-    UpdateChecks(nullptr);
+    face_.Say({});
+    UpdateChecks();
 }
 
-void FollowController::Follow(std::unique_ptr<live::TextSource> source, QAction* item) {
+void FollowController::Start(std::unique_ptr<live::TextSource> source) {
     Stop();
     source_ = std::move(source);
     lines_ = LineMaker();
     firstPass_ = true;
     connect(source_.get(), &live::TextSource::newPass, this, &FollowController::OnNewPass);
     connect(source_.get(), &live::TextSource::textArrived, this, &FollowController::OnText);
-    connect(source_.get(), &live::TextSource::statusChanged, &statusLine_, &QLineEdit::setText);
+    connect(source_.get(), &live::TextSource::statusChanged, &face_, &WindowFace::Say);
     // A source that could not be read at first (no file yet, fldigi not up)
     // finds text later that arrived since.
     connect(source_.get(), &live::TextSource::statusChanged, this, [this] {
         if (source_ && source_->state() == live::TextSource::State::Waiting)
             firstPass_ = false;
     });
-    UpdateChecks(item);
+    UpdateChecks();
     source_->start();
 }
 
@@ -119,10 +110,10 @@ void FollowController::OnNewPass(const QString& text) {
     made_.clear();
     lines_.Feed(text.toStdU16String(), made_);
     // Replacing the whole text ends the earlier pass (the archive keeps it).
-    box_.setPlainText(QString::fromStdU16String(made_));
+    face_.Replace(QString::fromStdU16String(made_));
     const bool found = firstPass_;
     firstPass_ = false;
-    emit TextReceived(found ? QString() : CrLfTextFrom(0), QDateTime::currentDateTimeUtc(),
+    emit TextReceived(found ? QString() : face_.InputText(), QDateTime::currentDateTimeUtc(),
                       source_->kind());
 }
 
@@ -141,57 +132,14 @@ void FollowController::FinishLines() {
 void FollowController::AppendAtEnd(const QString& text) {
     if (text.isEmpty())
         return; // held back until the next piece tells where the line breaks go
-    const QTextCursor view = box_.textCursor();
-    const bool cursorAtEnd = view.atEnd() && !view.hasSelection();
-    QScrollBar* vertical = box_.verticalScrollBar();
-    QScrollBar* horizontal = box_.horizontalScrollBar();
-    const int top = vertical->value();
-    const int left = horizontal->value();
-
-    QTextCursor end(box_.document());
-    end.movePosition(QTextCursor::End);
-    const int start = end.position();
-    end.insertText(text);
-
-    if (cursorAtEnd) {
-        box_.moveCursor(QTextCursor::End);
-        box_.ensureCursorVisible();
-    } else {
-        QTextCursor kept(box_.document());
-        kept.setPosition(view.anchor());
-        kept.setPosition(view.position(), QTextCursor::KeepAnchor);
-        box_.setTextCursor(kept);
-        vertical->setValue(top);
-        horizontal->setValue(left);
-    }
+    const QString piece = face_.Append(text);
     if (source_)
-        emit TextReceived(CrLfTextFrom(start), QDateTime::currentDateTimeUtc(), source_->kind());
+        emit TextReceived(piece, QDateTime::currentDateTimeUtc(), source_->kind());
 }
 
-QString FollowController::CrLfTextFrom(int position) const {
-    QTextCursor piece(box_.document());
-    piece.setPosition(position);
-    piece.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    // A long line the box holds in pieces is one line of the pass.
-    return WithoutJoins(piece, piece.selectedText())
-        .replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-}
-
-void FollowController::ChooseFile() {
-    const QString path = QFileDialog::getOpenFileName(box_.window(), QStringLiteral("Follow File"));
-    if (!path.isEmpty())
-        FollowFile(path);
-}
-
-void FollowController::UpdateChecks(QAction* checked) {
-    followFile_->setChecked(checked == followFile_);
-    followFldigi_->setChecked(checked == followFldigi_);
-}
-
-bool FollowController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Close && watched == box_.window())
-        Stop();
-    return QObject::eventFilter(watched, event);
+void FollowController::UpdateChecks() {
+    for (const auto& [kind, item] : items_)
+        item->setChecked(source_ && source_->kind() == kind);
 }
 
 } // namespace kestivo::ui

@@ -32,9 +32,11 @@ public:
     };
 
     explicit ScreenshotExport(const Controls& controls, QObject* parent = nullptr);
-    // Waits a few seconds for a running converter and hands pictures that are
-    // still waiting to converters of their own, so that closing the window
-    // right after a click loses no picture.
+    // Closing right after a click loses no picture and does not stall: a
+    // running converter gets a quarter of a second to end; one still running
+    // then is stopped (its picture written again if it had taken the bitmap)
+    // and its picture, like those still waiting, goes to a converter left to
+    // itself.
     ~ScreenshotExport() override;
 
     // The prefix of every file name, as the settings file gives it.

@@ -12,11 +12,19 @@
 // every half second besides catches what they miss, since on some file
 // systems (network shares, some containers) they never arrive.
 //
+// A file larger than a pass file may be (kMaxPassFileBytes, 64 MB) is not
+// read: a pass that grows past it ends there, and following goes on once the
+// file is emptied or replaced.
+//
 // Status texts: "following PATH", "waiting for PATH" (no such file yet),
-// "PATH cannot be read (REASON), retrying", "PATH is not a file, retrying".
-// PATH is the absolute path.
+// "PATH cannot be read (REASON), retrying", "PATH is not a file, retrying",
+// "PATH is larger than 64 MB and is not read, retrying".
+// PATH is the absolute path. The file is named byte for byte: a QString from
+// files::NameFromBytes reaches the same file even when its name is not UTF-8
+// (change notifications then may not arrive; the periodic check still reads).
 #pragma once
 
+#include "kestivo/native_files.h"
 #include "kestivo/text_source.h"
 
 #include <QTimer>
@@ -33,8 +41,9 @@ class PassReader;
 class FileFollower : public TextSource {
     Q_OBJECT
 public:
-    // The period of the check that does not rely on notifications.
-    static constexpr std::chrono::milliseconds kCheckPeriod{500};
+    // The period of the check that does not rely on notifications, unless
+    // setCheckPeriod says otherwise.
+    static constexpr std::chrono::milliseconds kCheckPeriod = kDefaultCheckPeriod;
 
     explicit FileFollower(const QString& path, QObject* parent = nullptr);
     ~FileFollower() override;
@@ -60,6 +69,7 @@ private:
     void watch();
     void waiting(const QString& status);
     void cannotRead(int error);
+    void tooLarge();
 
     QString path_;
     QTimer timer_;
@@ -68,9 +78,8 @@ private:
     bool running_ = false;
     bool notificationsEnabled_ = true;
     int fd_ = -1;
-    // Identity and last seen change time of the open file.
-    quint64 device_ = 0;
-    quint64 inode_ = 0;
+    // Identity of the open file when it was opened, and its last seen change time.
+    files::FileStamp open_;
     qint64 changeNs_ = 0;
 };
 

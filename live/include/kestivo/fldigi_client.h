@@ -58,7 +58,8 @@ std::optional<FldigiAddress> ParseFldigiAddress(QStringView text);
 class FldigiClient : public TextSource {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kPollPeriod{500};
+    // How often fldigi is asked, unless setCheckPeriod says otherwise.
+    static constexpr std::chrono::milliseconds kPollPeriod = kDefaultCheckPeriod;
     static constexpr std::chrono::milliseconds kTimeout{2000};
     // The most bytes asked for in one request; a longer text takes several.
     static constexpr qint32 kMaxRead = 64 * 1024;

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+
 namespace kestivo::live {
 
 class TextSource : public QObject {
@@ -30,6 +32,13 @@ public:
     // The name that archived passes of this source carry: "follow", "fldigi".
     virtual QString kind() const = 0;
 
+    // How often a source looks for new text when nothing tells it (a file
+    // without change notifications, fldigi asked by polling); half a second
+    // unless set. Takes effect at the next start().
+    static constexpr std::chrono::milliseconds kDefaultCheckPeriod{500};
+    std::chrono::milliseconds checkPeriod() const { return checkPeriod_; }
+    void setCheckPeriod(std::chrono::milliseconds period) { checkPeriod_ = period; }
+
     State state() const { return state_; }
     // What the status line says about the source, e.g. "following fldigi at
     // 127.0.0.1:7362"; empty while stopped.
@@ -52,6 +61,7 @@ protected:
 private:
     State state_ = State::Stopped;
     QString status_;
+    std::chrono::milliseconds checkPeriod_ = kDefaultCheckPeriod;
 };
 
 } // namespace kestivo::live

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class QSqlError;
@@ -36,6 +37,10 @@ public:
     // Closes and forgets the connection; the next Open() connects anew.
     void Close();
     bool IsOpen() const { return open_; }
+    // False when the SQLite file this connection opened was deleted or
+    // replaced since (the connection would go on writing into the old one);
+    // always true on PostgreSQL.
+    bool StillThere() const;
 
     Engine engine() const { return location_.engine; }
     const ArchiveLocation& Location() const { return location_; }
@@ -79,6 +84,9 @@ private:
     bool open_ = false;
     QString error_;
     bool lockedOut_ = false;
+    // The SQLite file as opened: device and inode.
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
 };
 
 } // namespace kestivo::archive

@@ -2,6 +2,11 @@
 // connection, so the window never waits for the database. Each version of a
 // pass is written whole in one transaction. A write that fails stays queued
 // and is tried again later; the outage is announced once, and its end too.
+//
+// Every version handed over is also kept on the caller's side until a commit
+// confirms it, so that the end of the program can keep elsewhere whatever
+// the archive did not take, even while the writer thread hangs in a
+// database call that nothing can interrupt.
 #pragma once
 
 #include "kestivo/archive/archive_connection.h"
@@ -35,10 +40,19 @@ struct WriterQueue;
 class ArchiveWriter : public QObject {
     Q_OBJECT
 public:
+    // How long the destructor waits for the writer thread to end.
+    static constexpr std::chrono::milliseconds kStopWait{2000};
+
     explicit ArchiveWriter(WriterConfig config, QObject* parent = nullptr);
-    // Ends the write in progress and stops the thread; passes still queued
-    // are not written (call Flush first).
+    // Stop(kStopWait).
     ~ArchiveWriter() override;
+
+    // Stops the writer: no new write begins, passes still queued are not
+    // written (call Flush, then TakeUnwritten first). Waits up to `wait` for
+    // the write in progress; a thread that is still in a database call then
+    // is left behind (ThreadsLeftBehind), never waited for. True when the
+    // thread ended. Later Submits are only kept for TakeUnwritten.
+    bool Stop(std::chrono::milliseconds wait);
 
     const WriterConfig& Config() const { return config_; }
 
@@ -50,12 +64,15 @@ public:
 
     // Writes what is queued now, trying again until everything is written
     // or `timeout` has passed; blocks the caller meanwhile (for the end of
-    // the program). True when nothing is left unwritten.
+    // the program), never longer. True when every pass handed over is
+    // confirmed written.
     bool Flush(std::chrono::milliseconds timeout);
     // Passes and deletions queued or being written.
     int Pending() const;
-    // Takes the passes still waiting to be written out of the queue (after
-    // a Flush that failed, to keep them elsewhere); Submit puts one back.
+    // Takes the newest version of every pass that no commit has confirmed
+    // (queued, or in the writer's hands), oldest pass first, to keep them
+    // elsewhere; a pass being written may still reach the archive as well.
+    // Submit puts one back.
     QList<PassSnapshot> TakeUnwritten();
 
 signals:
@@ -67,6 +84,9 @@ signals:
     void Unavailable(const QString& statusText);
     // A write succeeded after an outage.
     void Available();
+    // Something the operator should know that is no outage (the archive
+    // file was deleted and is made anew), for the status line.
+    void Notice(const QString& statusText);
 
 private:
     void Wake(bool force);
@@ -75,6 +95,11 @@ private:
     std::shared_ptr<WriterQueue> queue_;
     QThread* thread_ = nullptr;
     WriterWorker* worker_ = nullptr;
+    bool stoppedCleanly_ = true;
 };
+
+// Writer and reader threads that did not end when asked and still hang in a
+// database call (see ArchiveWriter::Stop).
+int ThreadsLeftBehind();
 
 } // namespace kestivo::archive

@@ -28,8 +28,8 @@ bool WriteRecordsCsv(ArchiveConnection& connection, const QList<qint64>& ids, QI
                      QString& error);
 
 // Writes a file through `write` into a temporary file beside `path` that
-// takes its name only when every byte is on disk. False with the reason in
-// `error`; `path` is then as it was.
+// takes its name only when every byte is on disk (files::WriteFileAtomically).
+// False with the reason in `error`; `path` is then as it was.
 bool SaveAtomically(const QString& path, const std::function<bool(QIODevice&, QString&)>& write,
                     QString& error);
 

@@ -1,14 +1,17 @@
 // The archived passes for the "Kestivo Passes" window, newest first, read a
 // page at a time as the view scrolls (fetchMore), so the first screen shows
-// at once however many passes there are.
+// at once however many passes there are. Pages are read on a reader thread
+// (ArchiveReader): fetchMore asks and returns at once, the rows come later.
 #pragma once
 
 #include "kestivo/archive/archive_connection.h"
+#include "kestivo/archive/archive_reader.h"
 
 #include <QAbstractTableModel>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestivo::archive {
@@ -20,8 +23,8 @@ public:
     // Passes read per page.
     static constexpr int kPageSize = 200;
 
-    // Reads through a connection of its own, opened on this thread when the
-    // first page is read.
+    // Reads through a reader thread of its own, which connects when the
+    // first page is asked for.
     explicit PassListModel(ArchiveLocation location, QObject* parent = nullptr);
     ~PassListModel() override;
 
@@ -35,14 +38,21 @@ public:
 
     // The archive id of the pass in `row`, or 0.
     qint64 PassId(int row) const;
-    // Reads the list again from its first page (after passes came or went).
+    // Reads the list again from its first page (after passes came or went);
+    // a page still being read is forgotten.
     void Reload();
     // Why the last read failed; empty after a good one.
     const QString& Error() const { return error_; }
+    // Whether a page is being read.
+    bool Reading() const { return reading_; }
+    // The list's reader thread, for other reads of its window.
+    ArchiveReader& Reader() const { return *reader_; }
 
 signals:
     // A read failed: UnavailableText(reason), for the window's status line.
     void Unavailable(const QString& statusText);
+    // A page came (rows may have been added), or its read failed.
+    void PageRead();
 
 private:
     struct Row {
@@ -53,11 +63,20 @@ private:
         std::array<int, 5> counts{};
         QString firstLine;
     };
-    bool ReadPage(std::vector<Row>& page);
+    struct Page {
+        bool ok = false;
+        QString error;
+        std::vector<Row> rows;
+    };
+    // The page below row `after` (none: the first page), on the reader thread.
+    static Page ReadPage(ArchiveConnection& c, const std::optional<Row>& after);
+    void Take(const Page& page);
 
-    std::unique_ptr<ArchiveConnection> connection_;
+    ArchiveReader* reader_;
     std::vector<Row> rows_;
     bool atEnd_ = false;
+    bool reading_ = false;
+    quint64 generation_ = 0; // counts Reloads: a page for an older list is dropped
     QString error_;
 };
 

@@ -11,13 +11,32 @@
 
 namespace kestivo::archive {
 
-// Where the text of a pass came from; stored as its name.
-enum class PassSource { Typed, File, Follow, Fldigi };
+// Where the text of a pass came from: a kind of the source table
+// (kestivo/source_kinds.h), stored as the row's archive name.
+struct PassSource {
+    QString name; // the archive name
+    bool operator==(const PassSource&) const = default;
 
-// "typed", "file", "follow", "fldigi".
-QString SourceName(PassSource source);
-// The source of that name, or nothing.
+    // The kinds the archive itself makes passes of, and the live sources of
+    // the table's first rows.
+    static const PassSource Typed;
+    static const PassSource File;
+    static const PassSource Follow;
+    static const PassSource Fldigi;
+};
+inline const PassSource PassSource::Typed{QStringLiteral("typed")};
+inline const PassSource PassSource::File{QStringLiteral("file")};
+inline const PassSource PassSource::Follow{QStringLiteral("follow")};
+inline const PassSource PassSource::Fldigi{QStringLiteral("fldigi")};
+
+// The name the archive stores: "typed", "file", "follow", "fldigi", ...
+QString SourceName(const PassSource& source);
+// The source of that archive name when the source table has a row for it,
+// else nothing.
 std::optional<PassSource> SourceFromName(const QString& name);
+// The source of the table row of kind `kind` (TextSource::kind()), or
+// nothing.
+std::optional<PassSource> SourceOfKind(const QString& kind);
 
 // A pass in this program run. Every version of one pass carries the same key;
 // the writer turns the first version into a row and each later one into an

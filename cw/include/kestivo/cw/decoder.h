@@ -1,0 +1,74 @@
+// The audio CW decoder: samples in, the beacon's text out, each character
+// with the audio time it was received at. Plain C++ (no Qt); streaming, with
+// memory bounded whatever the length of the audio.
+//
+//   kestivo::cw::Decoder decoder(sampleRate, channels);
+//   decoder.Feed(samples, frames);        // as often as audio arrives
+//   for (ReceivedChar c : decoder.TakeText()) ...;  // what is decided so far
+//   decoder.Finish();                     // the audio ended: decide the rest
+//
+// Text comes a few seconds behind the audio: a mark is decided once the
+// seconds after it are known. Feeding the same samples in any pieces gives
+// the same text. Not thread-safe: one thread feeds and reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kestivo::cw {
+
+struct ReceivedChar {
+    char32_t ch;
+    double time; // seconds from the first sample fed
+};
+
+struct Status {
+    double toneHz = 0;   // the tone decoded (0 before one is found)
+    double wpm = 0;      // its speed, words per minute (PARIS)
+    double snrDb = 0;    // key-down tone power over noise power in a 2,500 Hz band
+    bool signal = false; // a CW signal is heard now
+    bool toneLocked = false;
+    bool wpmFixed = false;
+};
+
+class Decoder {
+public:
+    // Sample rates from kMinRate to kMaxRate; `channels` interleaved channels
+    // (1 or more) are mixed down. Throws std::invalid_argument otherwise.
+    Decoder(double sampleRate, int channels);
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    static constexpr double kMinRate = 8000;
+    static constexpr double kMaxRate = 48000;
+
+    // `frames` frames of `channels` interleaved samples each; floats are full
+    // scale at +-1.
+    void Feed(const float* interleaved, std::size_t frames);
+    void Feed(const std::int16_t* interleaved, std::size_t frames);
+    // The audio has ended: everything left is decided. Feed no more after it.
+    void Finish();
+    // The characters decided since the last call: letters, digits, "=", "+",
+    // "/", "?", ".", ",", prosigns as "<SK>", and a space between words.
+    std::vector<ReceivedChar> TakeText();
+
+    Status status() const;
+
+    // Decode only the tone at `hz` (300 to 2,500 Hz), without following
+    // drift, from the next sample on; AutoTone searches again.
+    void LockTone(double hz);
+    void AutoTone();
+    // Take the speed as `wpm` (5 to 60) instead of estimating it; AutoWpm
+    // estimates again.
+    void FixWpm(double wpm);
+    void AutoWpm();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace kestivo::cw

@@ -1,0 +1,86 @@
+// One candidate tone: mixed down to baseband by an oscillator that follows
+// the tone's drift, filtered to about +-40 Hz and decimated to 250 Hz; its
+// power goes to the timing search and the decided marks are read into words.
+#pragma once
+
+#include "timing.h"
+#include "words.h"
+
+#include <complex>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestivo::cw {
+
+// A word read on a channel, with the audio time of each symbol.
+struct ChannelWord {
+    WordReading reading;
+    double start = 0, end = 0; // seconds
+};
+
+class Channel {
+public:
+    // `rate` is the rate of the samples fed (the decoder's working rate);
+    // `firstSample` the number of the first sample fed, for the times.
+    Channel(double rate, double toneHz, std::int64_t firstSample, bool follow);
+    ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    void Feed(const float* samples, std::size_t count);
+    void Finish();
+    // Words read since the last call.
+    std::vector<ChannelWord> TakeWords();
+
+    double ToneHz() const { return toneHz_; }
+    TimingDecoder& Timing() { return timing_; }
+    const TimingDecoder& Timing() const { return timing_; }
+    // Time up to which this channel's words are final, seconds.
+    double DecidedUntil() const { return decidedUntil_; }
+    std::int64_t FirstSample() const { return firstSample_; }
+    double LastMarkTime() const { return lastMark_; }
+
+private:
+    struct Filters;
+    void Frame(std::complex<float> z);
+    void ReadSegments();
+    void EndWord();
+    void Settle();
+    void TakeGap();
+    double FrameTime(std::int64_t frame) const;
+
+    double rate_;
+    double toneHz_;
+    std::int64_t firstSample_;
+    bool follow_;
+    std::unique_ptr<Filters> filters_;
+    std::complex<float> previous_{};
+    std::complex<double> discriminator_{};
+    TimingDecoder timing_;
+    LineContext context_;
+    ObservedWord word_;
+    double wordStart_ = 0;
+    // The last word read, held until the next tells whether the word gap
+    // between them was a character gap (a word cut in two).
+    struct Held {
+        ObservedWord observed;
+        WordReading reading;
+        double start = 0;
+        // The gap after it.
+        double gapElement = 0, gapChar = 0, gapHiddenDot = 1e9, gapWord = 0, gapDotBefore = 1e9,
+               gapDotAfter = 1e9;
+    };
+    std::optional<Held> held_;
+    Segment lastGap_{};
+    std::vector<ChannelWord> words_;
+    double decidedUntil_ = 0;
+    double lastMark_ = -1;
+};
+
+// Rate of the frames the timing search reads.
+inline constexpr double kFrameRate = 250;
+
+} // namespace kestivo::cw

@@ -1,0 +1,649 @@
+#include "timing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace kestivo::cw {
+
+namespace {
+
+constexpr double kNegative = -1e300;
+// Frames that one search covers, and how far behind its end segments stay
+// open, in seconds. The open part is searched again with the next frames.
+constexpr double kWindowSeconds = 8;
+constexpr double kLookaheadSeconds = 2.5;
+// Neighbouring samples of the filtered tone are not independent: the summed
+// log-likelihood ratios are scaled down by about the filter's share of the
+// sample rate.
+constexpr double kIndependence = 0.5;
+// The tone is summed coherently over a third of a dot (kSumPerDot) before its
+// power is taken: the noise bandwidth shrinks to 250 Hz / length (about 50 Hz
+// at 20 WPM) while a dot still spans several sums.
+constexpr int kMaxSum = 12;
+constexpr double kSumPerDot = 3.0;
+// A mark's power may stand octaves below or above the estimated level; each
+// octave away costs this much (nats).
+constexpr double kOctaveCost = 1.5;
+// The tone's level is estimated from the marks within this many seconds of
+// each frame: fading (QSB) changes it by a few dB a second.
+constexpr double kLevelSeconds = 0.6;
+// Neighbouring frames share the coherent sum's samples and the channel
+// filter's memory (about one frame more): the log-likelihood ratios are
+// weighed by one over the frames that one independent sample spans.
+constexpr double kFilterFrames = 1.0;
+
+constexpr int kKinds = 5;
+constexpr int Index(SegmentKind k) {
+    return static_cast<int>(k);
+}
+
+// Mean length in dots, spread (standard deviation) in dots, and log prior of
+// each kind. Marks and gaps share one absolute spread each: a keyer's jitter
+// and the rise time are so many milliseconds, whatever the element.
+struct KindModel {
+    double mean;
+    double spread;
+    double logPrior;
+};
+constexpr std::array<KindModel, kKinds> kModel{{
+    {1, 0.3, -0.693},  // dot: half of the marks
+    {3, 0.3, -0.693},  // dash
+    {1, 0.4, -0.598},  // element gap: 55 % of the gaps
+    {3, 0.55, -1.204}, // character gap: 30 %
+    {7, 2.0, -1.897},  // word gap: 15 %; any length from 4.5 dots on
+}};
+constexpr double kWordGapFrom = 4.5;
+// Every segment costs this much more: a weak mark is rather kept for the
+// character search to judge, which knows what the beacon sends.
+constexpr double kReadPenalty = 0.0;
+
+// `smear`: frames that the coherent sum adds to each mark and takes from each gap.
+double LogDensity(SegmentKind kind, double length, double unit, int smear) {
+    const KindModel& m = kModel[static_cast<std::size_t>(Index(kind))];
+    if (kind == SegmentKind::WordGap) // flat beyond its start
+        return -std::log(m.spread * unit);
+    const double sigma = std::max(0.6, m.spread * unit);
+    const double mean = IsMark(kind) ? m.mean * unit + smear : std::max(0.5, m.mean * unit - smear);
+    const double z = (length - mean) / sigma;
+    return -0.5 * z * z - std::log(sigma);
+}
+
+// log I0(a), the modified Bessel function (Abramowitz and Stegun 9.8.1/2).
+double LogBesselI0(double a) {
+    if (a < 3.75) {
+        const double t = (a / 3.75) * (a / 3.75);
+        return std::log(
+            1 + t * (3.5156229 +
+                     t * (3.0899424 +
+                          t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
+    }
+    const double t = 3.75 / a;
+    const double p =
+        0.39894228 +
+        t * (0.01328592 +
+             t * (0.00225319 +
+                  t * (-0.00157565 +
+                       t * (0.00916281 +
+                            t * (-0.02057706 +
+                                 t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
+    return a - 0.5 * std::log(a) + std::log(p);
+}
+
+struct Range {
+    int from, to;
+};
+Range DurationRange(SegmentKind kind, double unit, int smear) {
+    Range r{};
+    switch (kind) {
+    case SegmentKind::Dot:
+    case SegmentKind::ElementGap:
+        r = {std::max(1, static_cast<int>(0.25 * unit)),
+             std::max(2, static_cast<int>(2.2 * unit + 1))};
+        break;
+    case SegmentKind::Dash:
+    case SegmentKind::CharGap:
+        r = {std::max(2, static_cast<int>(1.7 * unit)),
+             std::max(3, static_cast<int>(5.5 * unit + 1))};
+        break;
+    case SegmentKind::WordGap: {
+        const int from = std::max(3, static_cast<int>(kWordGapFrom * unit) - smear);
+        return {from, from};
+    }
+    }
+    if (IsMark(kind))
+        return {r.from + smear, r.to + smear};
+    return {std::max(1, r.from - smear), std::max(2, r.to - smear)};
+}
+
+} // namespace
+
+TimingDecoder::TimingDecoder(double frameRate)
+    : frameRate_(frameRate), unit_(frameRate * 1.2 / 20) {
+    sumLength_ = std::clamp(static_cast<int>(std::lround(unit_ / kSumPerDot)), 1, kMaxSum);
+}
+
+void TimingDecoder::FixUnit(double frames) {
+    unit_ = std::max(1.0, frames);
+    unitFixed_ = true;
+}
+
+void TimingDecoder::AutoUnit() {
+    unitFixed_ = false;
+}
+
+void TimingDecoder::AddFrame(std::complex<float> z) {
+    recent_[static_cast<std::size_t>(recentAt_++ % kMaxSum)] = z;
+    // The first frames sum what there is (the samples before the first are 0).
+    std::complex<float> sum = 0;
+    const auto count = static_cast<int>(std::min<std::int64_t>(sumLength_, recentAt_));
+    for (int i = 1; i <= count; ++i)
+        sum += recent_[static_cast<std::size_t>((recentAt_ - i) % kMaxSum)];
+    frames_.push_back(std::norm(sum) / static_cast<float>(sumLength_ * sumLength_));
+    if (static_cast<double>(frames_.size()) >= kWindowSeconds * frameRate_)
+        Decide(false);
+}
+
+void TimingDecoder::Finish() {
+    if (!frames_.empty())
+        Decide(true);
+}
+
+std::vector<Segment> TimingDecoder::TakeSegments() {
+    std::vector<Segment> out;
+    out.swap(decided_);
+    return out;
+}
+
+void TimingDecoder::InitialLevels() {
+    std::vector<float> sorted(frames_.begin(), frames_.end());
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    double low = 0;
+    const std::size_t lowCount = std::max<std::size_t>(1, n * 4 / 10);
+    for (std::size_t i = 0; i < lowCount; ++i)
+        low += sorted[i];
+    low /= static_cast<double>(lowCount);
+    // The lowest 40 % of noise powers (exponentially distributed) average
+    // 0.234 times the noise power.
+    noise_ = std::max(1e-20, low / 0.234);
+    double high = 0;
+    const std::size_t highCount = std::max<std::size_t>(1, n / 5);
+    for (std::size_t i = n - highCount; i < n; ++i)
+        high += sorted[i];
+    high /= static_cast<double>(highCount);
+    signal_ = std::max(noise_ * 0.5, high - noise_);
+}
+
+// Tone on against tone off for each frame. The tone's power under "on" may
+// stand below the estimate by up to 12 dB or above it by 3 dB (fading faster
+// than the estimate follows, a mark's ramp), each octave away costing a
+// little: a fading mark is still a mark, however far above the noise.
+void TimingDecoder::Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const {
+    llr.resize(frames_.size());
+    const double scale = std::min(kIndependence, 1.0 / (sumLength_ + kFilterFrames));
+    for (std::size_t i = 0; i < frames_.size(); ++i) {
+        double best = -1e300;
+        for (int octave = -4; octave <= 1; ++octave) {
+            const double snr = std::ldexp(signal[i] / noise_, octave);
+            if (snr < 0.05 && octave != 0)
+                continue;
+            const double a = 2 * std::sqrt(std::max(0.0, snr * frames_[i] / noise_));
+            best = std::max(best, LogBesselI0(a) - snr - kOctaveCost * std::abs(octave));
+        }
+        llr[i] = static_cast<float>(std::clamp(scale * best, -20.0, 20.0));
+    }
+}
+
+// Semi-Markov Viterbi over the window: best[k][n] is the best score of the
+// frames before n that ends with a segment of kind k ending at n. The window
+// begins right after a decided mark (or in a long gap).
+double TimingDecoder::Search(double unit, double penalty, const std::vector<float>& llr,
+                             std::vector<Segment>& out) const {
+    const int smear = EdgeShift();
+    const int frames = static_cast<int>(llr.size());
+    std::vector<double> prefix(static_cast<std::size_t>(frames) + 1, 0);
+    for (int i = 0; i < frames; ++i)
+        prefix[static_cast<std::size_t>(i) + 1] =
+            prefix[static_cast<std::size_t>(i)] + llr[static_cast<std::size_t>(i)];
+
+    const std::size_t cells = static_cast<std::size_t>(frames) + 1;
+    std::array<std::vector<double>, kKinds> best;
+    std::array<std::vector<int>, kKinds> length;
+    std::array<std::vector<std::uint8_t>, kKinds> previous;
+    for (int k = 0; k < kKinds; ++k) {
+        best[static_cast<std::size_t>(k)].assign(cells, kNegative);
+        length[static_cast<std::size_t>(k)].assign(cells, 0);
+        previous[static_cast<std::size_t>(k)].assign(cells, 0);
+    }
+    // Duration tables.
+    std::array<Range, kKinds> range{};
+    std::array<std::vector<double>, kKinds> logDuration;
+    for (int k = 0; k < kKinds; ++k) {
+        const auto kind = static_cast<SegmentKind>(k);
+        range[static_cast<std::size_t>(k)] = DurationRange(kind, unit, smear);
+        auto& table = logDuration[static_cast<std::size_t>(k)];
+        table.resize(static_cast<std::size_t>(range[static_cast<std::size_t>(k)].to) + 1);
+        for (int d = 0; d <= range[static_cast<std::size_t>(k)].to; ++d)
+            table[static_cast<std::size_t>(d)] = LogDensity(kind, d, unit, smear) +
+                                                 kModel[static_cast<std::size_t>(k)].logPrior -
+                                                 penalty;
+    }
+    auto markBest = [&](int n, int& kind) {
+        const double dot = best[0][static_cast<std::size_t>(n)];
+        const double dash = best[1][static_cast<std::size_t>(n)];
+        kind = dash > dot ? 1 : 0;
+        return std::max(dot, dash);
+    };
+    auto gapBest = [&](int n, int& kind) {
+        kind = 2;
+        double b = best[2][static_cast<std::size_t>(n)];
+        for (int k = 3; k < kKinds; ++k)
+            if (best[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] > b) {
+                b = best[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)];
+                kind = k;
+            }
+        return b;
+    };
+    // The start: a mark has just ended; a long gap may also be going on.
+    constexpr std::uint8_t kStart = 255;
+    best[0][0] = 0;
+    previous[0][0] = kStart;
+    if (inLongGap_) {
+        best[4][0] = 0;
+        previous[4][0] = kStart;
+    }
+
+    std::vector<double> markAt(cells, kNegative), gapAt(cells, kNegative);
+    std::vector<std::uint8_t> markKind(cells, 0), gapKind(cells, 0);
+    for (int n = 0; n <= frames; ++n) {
+        if (n > 0) {
+            for (int k = 0; k < kKinds; ++k) {
+                const auto kind = static_cast<SegmentKind>(k);
+                auto& b = best[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)];
+                const Range r = range[static_cast<std::size_t>(k)];
+                const bool mark = IsMark(kind);
+                const std::vector<double>& from = mark ? gapAt : markAt;
+                const std::vector<std::uint8_t>& fromKind = mark ? gapKind : markKind;
+                const double sign = mark ? 1 : -1;
+                if (kind == SegmentKind::WordGap) {
+                    const double stay = best[4][static_cast<std::size_t>(n - 1)] -
+                                        llr[static_cast<std::size_t>(n - 1)];
+                    if (stay > b) {
+                        b = stay;
+                        length[4][static_cast<std::size_t>(n)] =
+                            length[4][static_cast<std::size_t>(n - 1)] + 1;
+                        previous[4][static_cast<std::size_t>(n)] =
+                            previous[4][static_cast<std::size_t>(n - 1)];
+                    }
+                }
+                const int to = std::min(r.to, n);
+                for (int d = r.from; d <= to; ++d) {
+                    const double f = from[static_cast<std::size_t>(n - d)];
+                    if (f <= kNegative)
+                        continue;
+                    const double s =
+                        f + logDuration[static_cast<std::size_t>(k)][static_cast<std::size_t>(d)] +
+                        sign * (prefix[static_cast<std::size_t>(n)] -
+                                prefix[static_cast<std::size_t>(n - d)]);
+                    if (s > b) {
+                        b = s;
+                        length[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] = d;
+                        previous[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] =
+                            fromKind[static_cast<std::size_t>(n - d)];
+                    }
+                }
+            }
+        }
+        int mk = 0, gk = 2;
+        markAt[static_cast<std::size_t>(n)] = markBest(n, mk);
+        markKind[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(mk);
+        gapAt[static_cast<std::size_t>(n)] = gapBest(n, gk);
+        gapKind[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(gk);
+    }
+    // The end may cut any segment: take the best kind at the last frame,
+    // letting a cut mark or gap end early.
+    int kind = 0;
+    double score = kNegative;
+    int endAt = frames;
+    for (int n = frames;
+         n >= std::max(0, frames - static_cast<int>(3 * unit)) && score <= kNegative / 2; --n)
+        for (int k = 0; k < kKinds; ++k)
+            if (best[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] > score) {
+                score = best[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)];
+                kind = k;
+                endAt = n;
+            }
+    out.clear();
+    if (score <= kNegative / 2)
+        return score;
+    int n = endAt;
+    while (n > 0) {
+        const int d = length[static_cast<std::size_t>(kind)][static_cast<std::size_t>(n)];
+        if (d <= 0)
+            break;
+        Segment s{static_cast<SegmentKind>(kind), n - d, d};
+        const double sum =
+            prefix[static_cast<std::size_t>(n)] - prefix[static_cast<std::size_t>(n - d)];
+        if (IsMark(s.kind)) {
+            const double dot = LogDensity(SegmentKind::Dot, d, unit, smear) + kModel[0].logPrior;
+            const double dash = LogDensity(SegmentKind::Dash, d, unit, smear) + kModel[1].logPrior;
+            const double top = std::max(dot, dash);
+            s.costDot = top - dot;
+            s.costDash = top - dash;
+            s.evidence = sum;
+        } else {
+            const double e =
+                LogDensity(SegmentKind::ElementGap, d, unit, smear) + kModel[2].logPrior;
+            const double c = LogDensity(SegmentKind::CharGap, d, unit, smear) + kModel[3].logPrior;
+            const double w =
+                d >= kWordGapFrom * unit - smear
+                    ? LogDensity(SegmentKind::WordGap, d, unit, smear) + kModel[4].logPrior
+                    : c - 2 * (kWordGapFrom * unit - smear - d) / unit;
+            const double top = std::max({e, c, w});
+            s.costElement = top - e;
+            s.costChar = top - c;
+            s.costWord = top - w;
+            s.evidence = -sum;
+        }
+        out.push_back(s);
+        const int prev = previous[static_cast<std::size_t>(kind)][static_cast<std::size_t>(n)];
+        n -= d;
+        if (prev == kStart)
+            break;
+        kind = prev;
+    }
+    if (n > 0) // the start's gap runs into the window
+        out.push_back(Segment{SegmentKind::WordGap, 0, n});
+    std::reverse(out.begin(), out.end());
+    Alternatives(unit, penalty, prefix, out);
+    return score;
+}
+
+// What the readings that noise most often causes would cost instead of the
+// decided one, for the character search: a dot lost in a gap (element gap,
+// dot, element gap read as one character gap), a dash cut by a dip (dot, gap,
+// dot), and two dots joined through a filled gap (one dash). Each is the
+// decided segments' score less the best score of the other reading, at least 0.
+void TimingDecoder::Alternatives(double unit, double penalty, const std::vector<double>& prefix,
+                                 std::vector<Segment>& segs) const {
+    const int smear = EdgeShift();
+    auto sum = [&](int a, int b) {
+        return prefix[static_cast<std::size_t>(b)] - prefix[static_cast<std::size_t>(a)];
+    };
+    auto score = [&](SegmentKind k, int a, int b) {
+        const double sign = IsMark(k) ? 1 : -1;
+        return LogDensity(k, b - a, unit, smear) +
+               kModel[static_cast<std::size_t>(Index(k))].logPrior - penalty + sign * sum(a, b);
+    };
+    auto decided = [&](const Segment& g) {
+        if (g.kind == SegmentKind::WordGap)
+            return score(SegmentKind::CharGap, g.start,
+                         g.start + g.length); // as if a character gap
+        return score(g.kind, g.start, g.start + g.length);
+    };
+    const Range dot = DurationRange(SegmentKind::Dot, unit, smear);
+    const Range gap = DurationRange(SegmentKind::ElementGap, unit, smear);
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+        Segment& g = segs[i];
+        const int a = g.start, b = g.start + g.length;
+        if (g.kind == SegmentKind::CharGap ||
+            (g.kind == SegmentKind::WordGap && g.length <= 6.6 * unit)) {
+            // A lost dot: gap x, dot y, gap rest.
+            double best = kNegative;
+            for (int x = gap.from; x <= gap.to && x < g.length; ++x)
+                for (int y = dot.from; y <= dot.to && x + y + gap.from <= g.length; ++y) {
+                    const int rest = g.length - x - y;
+                    if (rest > gap.to)
+                        continue;
+                    best = std::max(best, score(SegmentKind::ElementGap, a, a + x) +
+                                              score(SegmentKind::Dot, a + x, a + x + y) +
+                                              score(SegmentKind::ElementGap, a + x + y, b));
+                }
+            g.costHiddenDot = best > kNegative / 2 ? std::max(0.0, decided(g) - best) : 1e9;
+            // A dot lost next to a character gap: gap, dot, character gap and
+            // character gap, dot, gap.
+            const Range wide = DurationRange(SegmentKind::CharGap, unit, smear);
+            double before = kNegative, after = kNegative;
+            for (int x = gap.from; x <= gap.to && x < g.length; ++x)
+                for (int y = dot.from; y <= dot.to && x + y + wide.from <= g.length; ++y) {
+                    const int rest = g.length - x - y;
+                    if (rest > wide.to)
+                        continue;
+                    before = std::max(before, score(SegmentKind::ElementGap, a, a + x) +
+                                                  score(SegmentKind::Dot, a + x, a + x + y) +
+                                                  score(SegmentKind::CharGap, a + x + y, b));
+                    after = std::max(after, score(SegmentKind::CharGap, a, b - x - y) +
+                                                score(SegmentKind::Dot, b - x - y, b - x) +
+                                                score(SegmentKind::ElementGap, b - x, b));
+                }
+            g.costDotBefore = before > kNegative / 2 ? std::max(0.0, decided(g) - before) : 1e9;
+            g.costDotAfter = after > kNegative / 2 ? std::max(0.0, decided(g) - after) : 1e9;
+        } else if (g.kind == SegmentKind::Dash) {
+            // A cut dash: dot x, gap y, dot rest.
+            double best = kNegative;
+            for (int x = dot.from; x <= dot.to && x < g.length; ++x)
+                for (int y = gap.from; y <= gap.to && x + y + dot.from <= g.length; ++y) {
+                    const int rest = g.length - x - y;
+                    if (rest > dot.to)
+                        continue;
+                    best = std::max(best, score(SegmentKind::Dot, a, a + x) +
+                                              score(SegmentKind::ElementGap, a + x, a + x + y) +
+                                              score(SegmentKind::Dot, a + x + y, b));
+                }
+            g.costSplit = best > kNegative / 2 ? std::max(0.0, decided(g) - best) : 1e9;
+        } else if (g.kind == SegmentKind::ElementGap && i > 0 && i + 1 < segs.size() &&
+                   segs[i - 1].kind == SegmentKind::Dot && segs[i + 1].kind == SegmentKind::Dot) {
+            // Two dots that were one dash.
+            const Segment& p = segs[i - 1];
+            const Segment& q = segs[i + 1];
+            const double apart = decided(p) + decided(g) + decided(q);
+            const double joined = score(SegmentKind::Dash, p.start, q.start + q.length);
+            g.costMerge = std::max(0.0, apart - joined);
+        }
+    }
+}
+
+void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal,
+                                   bool replace) {
+    const std::size_t n = frames_.size();
+    std::vector<float> onPower(n, 0), onCount(n, 0);
+    std::vector<float> offPowers;
+    for (const Segment& s : segs) {
+        // The edges of a segment blur through the filter: only its middle counts.
+        const int edge = s.length > 4 ? 1 : 0;
+        for (int i = s.start + edge; i < s.start + s.length - edge; ++i) {
+            const auto f = static_cast<std::size_t>(i);
+            if (f >= n)
+                break;
+            if (IsMark(s.kind)) {
+                onPower[f] = frames_[f];
+                onCount[f] = 1;
+            } else {
+                offPowers.push_back(frames_[f]);
+            }
+        }
+    }
+    const double keep = replace ? 0 : 0.7;
+    if (offPowers.size() > 10) {
+        // The median of the gaps' powers: the ends of marks that blur into
+        // the gaps do not lift it as they would lift the mean. The power of
+        // noise alone is exponential, its median ln 2 times its mean.
+        auto middle = offPowers.begin() + static_cast<std::ptrdiff_t>(offPowers.size() / 2);
+        std::nth_element(offPowers.begin(), middle, offPowers.end());
+        noise_ = keep * noise_ + (1 - keep) * std::max(1e-30, *middle / std::log(2.0));
+    }
+    // The tone's level near each frame: fading moves it.
+    const int half = static_cast<int>(kLevelSeconds * frameRate_);
+    signal.assign(n, static_cast<float>(signal_));
+    double sum = 0, count = 0;
+    int lo = 0, hi = 0; // the sums cover [lo, hi)
+    double total = 0, totalCount = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        total += onPower[i];
+        totalCount += onCount[i];
+    }
+    if (totalCount > 5)
+        signal_ = std::max(0.05 * noise_, (replace ? 0 : 0.5) * signal_ +
+                                              (replace ? 1 : 0.5) * (total / totalCount - noise_));
+    for (int i = 0; i < static_cast<int>(n); ++i) {
+        while (hi < static_cast<int>(n) && hi <= i + half) {
+            sum += onPower[static_cast<std::size_t>(hi)];
+            count += onCount[static_cast<std::size_t>(hi)];
+            ++hi;
+        }
+        while (lo < i - half) {
+            sum -= onPower[static_cast<std::size_t>(lo)];
+            count -= onCount[static_cast<std::size_t>(lo)];
+            ++lo;
+        }
+        // Few marks nearby: lean on the window's level.
+        const double local = count > 0 ? sum / count - noise_ : signal_;
+        const double w = count / (count + 3 * unit_);
+        signal[static_cast<std::size_t>(i)] =
+            static_cast<float>(std::max(0.05 * noise_, w * local + (1 - w) * signal_));
+    }
+}
+
+void TimingDecoder::LearnUnit(const std::vector<Segment>& committed, int smear) {
+    if (unitFixed_)
+        return;
+    for (const Segment& s : committed) {
+        double estimate = 0;
+        double weight = 0;
+        switch (s.kind) {
+        case SegmentKind::Dot:
+            estimate = s.length - smear, weight = 1;
+            break;
+        case SegmentKind::Dash:
+            estimate = (s.length - smear) / 3.0, weight = 1;
+            break;
+        case SegmentKind::ElementGap:
+            estimate = s.length + smear, weight = 0.5;
+            break;
+        default:
+            break;
+        }
+        // Only confident segments teach.
+        if (weight > 0 && (!IsMark(s.kind) || s.evidence > 2))
+            unit_ += 0.04 * weight * (estimate - unit_);
+    }
+    unit_ = std::clamp(unit_, frameRate_ * 1.2 / 45, frameRate_ * 1.2 / 6);
+}
+
+// Speed from the lengths of marks and gaps (smear taken off): the dot length
+// whose 1 : 3 pattern fits them best in the logarithm, each misfit counted
+// at most as a factor e, so that noise and long gaps do not pull.
+double TimingDecoder::FitUnit(const std::vector<double>& lengths, double fallback) const {
+    if (lengths.size() < 8)
+        return fallback;
+    double best = fallback;
+    double bestCost = std::numeric_limits<double>::infinity();
+    for (double wpm = 6; wpm <= 48; wpm *= 1.02) {
+        const double unit = frameRate_ * 1.2 / wpm;
+        double cost = 0;
+        for (const double d : lengths) {
+            const double one = std::log(d / unit);
+            const double three = std::log(d / (3 * unit));
+            cost += std::min(1.0, std::min(one * one, three * three));
+        }
+        if (cost < bestCost)
+            bestCost = cost, best = unit;
+    }
+    return best;
+}
+
+std::vector<double> TimingDecoder::Runs(const std::vector<Segment>& segs, int smear) {
+    std::vector<double> lengths;
+    for (const Segment& s : segs) {
+        if (s.kind == SegmentKind::WordGap)
+            continue;
+        const double d = IsMark(s.kind) ? s.length - smear : s.length + smear;
+        if (d >= 1)
+            lengths.push_back(d);
+    }
+    return lengths;
+}
+
+void TimingDecoder::Decide(bool final) {
+    const int smear = EdgeShift();
+    std::vector<float> signal;
+    std::vector<float> llr;
+    std::vector<Segment> segs;
+    if (!started_) {
+        InitialLevels();
+        started_ = true;
+        // Rounds of reading and fitting start at 20 WPM: a dot length far
+        // off reads a slower keyer's dots as dashes and a faster one's dashes
+        // as dots, and the lengths then fit the true one.
+        // The first window: speed and levels from each other, a few rounds.
+        signal.assign(frames_.size(), static_cast<float>(signal_));
+        for (int round = 0; round < 4; ++round) {
+            Likelihoods(signal, llr);
+            Search(unit_, kReadPenalty, llr, segs);
+            if (!unitFixed_)
+                unit_ = FitUnit(Runs(segs, smear), unit_);
+            EstimateLevels(segs, signal, true);
+        }
+    }
+    // The tone's level where the last window left it: the frames still open
+    // keep theirs, new ones start from the last.
+    signal.assign(levels_.begin(), levels_.end());
+    signal.resize(frames_.size(), levels_.empty() ? static_cast<float>(signal_) : levels_.back());
+    Likelihoods(signal, llr);
+    if (!unitFixed_) {
+        // A change of speed beyond what learning follows: take the window's.
+        Search(unit_, kReadPenalty, llr, segs);
+        const double fitted = FitUnit(Runs(segs, smear), unit_);
+        if (std::abs(std::log(fitted / unit_)) > 0.2)
+            unit_ = fitted;
+    }
+    Search(unit_, kReadPenalty, llr, segs);
+    for (int round = 0; round < 2; ++round) {
+        EstimateLevels(segs, signal, false);
+        Likelihoods(signal, llr);
+        Search(unit_, kReadPenalty, llr, segs);
+    }
+    levels_.assign(signal.begin(), signal.end());
+
+    // Decide the segments up to the end of the last mark before the open part.
+    const int size = static_cast<int>(frames_.size());
+    const int open = final ? 0 : static_cast<int>(kLookaheadSeconds * frameRate_);
+    int cut = 0;
+    std::size_t take = 0;
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+        const Segment& s = segs[i];
+        if (s.start + s.length > size - open)
+            break;
+        if (IsMark(s.kind) || final) {
+            cut = s.start + s.length;
+            take = i + 1;
+        }
+    }
+    if (take == 0 && !final) {
+        // No mark for a whole window: a long gap, decided as far as it is open.
+        cut = size - open;
+        decided_.push_back(Segment{SegmentKind::WordGap, first_, cut});
+        inLongGap_ = true;
+    } else if (take > 0) {
+        inLongGap_ = false;
+    }
+    std::vector<Segment> committed(segs.begin(), segs.begin() + static_cast<std::ptrdiff_t>(take));
+    LearnUnit(committed, EdgeShift());
+    sumLength_ = std::clamp(static_cast<int>(std::lround(unit_ / kSumPerDot)), 1, kMaxSum);
+    for (Segment& s : committed) {
+        s.start += first_;
+        decided_.push_back(s);
+    }
+    if (final)
+        cut = size;
+    frames_.erase(frames_.begin(), frames_.begin() + cut);
+    levels_.erase(levels_.begin(),
+                  levels_.begin() +
+                      std::min<std::ptrdiff_t>(cut, static_cast<std::ptrdiff_t>(levels_.size())));
+    first_ += cut;
+}
+
+} // namespace kestivo::cw

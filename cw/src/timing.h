@@ -1,0 +1,99 @@
+// Marks and gaps from the power of one tone: a semi-Markov Viterbi search over
+// the frames of a window finds the likeliest sequence of dots, dashes and
+// element, character and word gaps, from per-frame log-likelihood ratios
+// (tone on against tone off) and the durations Morse timing allows. Summing
+// the ratios over a segment is the matched filter at that segment's length.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace kestivo::cw {
+
+enum class SegmentKind : std::uint8_t { Dot, Dash, ElementGap, CharGap, WordGap };
+
+inline bool IsMark(SegmentKind kind) {
+    return kind == SegmentKind::Dot || kind == SegmentKind::Dash;
+}
+
+// One decided mark or gap with what the other labels would cost (in nats,
+// 0 for the likeliest label), for the search over characters.
+struct Segment {
+    SegmentKind kind;
+    std::int64_t start;               // first frame, counted from the channel's first frame
+    int length;                       // frames
+    double costDot = 0, costDash = 0; // marks
+    double costElement = 0, costChar = 0, costWord = 0; // gaps
+    double evidence = 0; // marks: summed log-likelihood ratio (how sure the mark is there)
+    // Readings that noise often causes instead (1e9 where they cannot be):
+    double costHiddenDot = 1e9; // character gaps: a dot lost inside (gap, dot, gap)
+    double costDotBefore = 1e9; // ... (gap, dot, character gap)
+    double costDotAfter = 1e9;  // ... (character gap, dot, gap)
+    double costSplit = 1e9;     // dashes: a dot, a gap, a dot
+    double costMerge = 1e9;     // element gaps between two dots: the three were one dash
+};
+
+// Frames go in as the channel makes them; segments come out once later frames
+// can no longer change them (a few seconds behind).
+class TimingDecoder {
+public:
+    explicit TimingDecoder(double frameRate);
+
+    // One baseband sample of the tone (the channel's 250 Hz output).
+    void AddFrame(std::complex<float> z);
+    // No more frames: every segment is decided.
+    void Finish();
+    // Segments decided since the last call.
+    std::vector<Segment> TakeSegments();
+
+    // Dot length in frames (estimated unless fixed).
+    double Unit() const { return unit_; }
+    void FixUnit(double frames);
+    void AutoUnit();
+    // Key-down tone power over noise power in the channel, both estimated.
+    double SignalToNoise() const { return noise_ > 0 ? signal_ / noise_ : 0; }
+    double NoisePower() const { return noise_; }
+    // Noise bandwidth (Hz) of the power the levels are measured on: the
+    // coherent sum's, within the channel filter's 120 Hz.
+    double NoiseBandwidth() const { return std::min(120.0, frameRate_ / sumLength_); }
+    // Frames fed so far.
+    std::int64_t FramesSeen() const { return first_ + static_cast<std::int64_t>(frames_.size()); }
+
+private:
+    struct Path;
+    void Decide(bool final);
+    double Search(double unit, double penalty, const std::vector<float>& llr,
+                  std::vector<Segment>& out) const;
+    void Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const;
+    void EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal, bool replace);
+    void InitialLevels();
+    void Alternatives(double unit, double penalty, const std::vector<double>& prefix,
+                      std::vector<Segment>& segs) const;
+    // Frames by which marks read longer (gaps shorter) than keyed. The
+    // coherent sum ramps the amplitude linearly over its length, and a mark's
+    // edges are read near half amplitude: the sum leaves lengths as they are.
+    int EdgeShift() const { return 0; }
+    double FitUnit(const std::vector<double>& lengths, double fallback) const;
+    static std::vector<double> Runs(const std::vector<Segment>& segs, int smear);
+    void LearnUnit(const std::vector<Segment>& committed, int smear);
+
+    double frameRate_;
+    std::deque<float> frames_; // power of the undecided frames
+    std::deque<float> levels_; // the tone's level estimated at each of them
+    std::int64_t first_ = 0;   // frame number of frames_.front()
+    double unit_;
+    bool unitFixed_ = false;
+    bool started_ = false;  // levels and unit have a first estimate
+    bool inLongGap_ = true; // the window starts inside a long gap, not right after a mark
+    double noise_ = 0, signal_ = 0;
+    std::vector<Segment> decided_;
+    std::array<std::complex<float>, 12> recent_{}; // the last baseband samples
+    std::int64_t recentAt_ = 0;
+    int sumLength_ = 1; // samples summed per frame
+};
+
+} // namespace kestivo::cw

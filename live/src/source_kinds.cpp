@@ -1,0 +1,71 @@
+#include "kestivo/source_kinds.h"
+
+#include "kestivo/file_follower.h"
+#include "kestivo/fldigi_client.h"
+
+#include <algorithm>
+
+namespace kestivo::live {
+namespace {
+
+MadeSource MakeFileFollower(const QString& target, const settings::Settings&) {
+    return {std::make_unique<FileFollower>(target), {}};
+}
+
+// fldigi at `target`, else at the FLDIGI value, else at 127.0.0.1:7362.
+MadeSource MakeFldigiClient(const QString& target, const settings::Settings& settings) {
+    const QString text = !target.isEmpty() ? target
+                         : settings.fldigi ? QString::fromStdString(*settings.fldigi)
+                                           : QString();
+    const std::optional<FldigiAddress> where = ParseFldigiAddress(text);
+    if (!where)
+        return {nullptr, QStringLiteral("fldigi address %1 cannot be read").arg(text)};
+    return {std::make_unique<FldigiClient>(*where), {}};
+}
+
+std::vector<SourceKind>& Table() {
+    static std::vector<SourceKind> rows{
+        {QStringLiteral("typed"), QStringLiteral("typed"), {}, {}, false, {}, {}, false, {}},
+        {QStringLiteral("file"), QStringLiteral("file"), {}, {}, false, {}, {}, false, {}},
+        {QStringLiteral("follow"), QStringLiteral("follow"), QStringLiteral("Follow File..."),
+         QStringLiteral("MenuFileFollowFile"), true, QStringLiteral("--follow"),
+         QStringLiteral("FILE"), true, MakeFileFollower},
+        {QStringLiteral("fldigi"), QStringLiteral("fldigi"), QStringLiteral("Follow fldigi"),
+         QStringLiteral("MenuFileFollowFldigi"), false, QStringLiteral("--follow-fldigi"),
+         QStringLiteral("HOST:PORT"), false, MakeFldigiClient},
+    };
+    return rows;
+}
+
+} // namespace
+
+const std::vector<SourceKind>& SourceKinds() {
+    return Table();
+}
+
+const SourceKind* FindSourceKind(const QString& name) {
+    for (const SourceKind& row : Table())
+        if (row.name == name)
+            return &row;
+    return nullptr;
+}
+
+const SourceKind* FindArchivedKind(const QString& archiveName) {
+    for (const SourceKind& row : Table())
+        if (row.archiveName == archiveName)
+            return &row;
+    return nullptr;
+}
+
+ScopedSourceKind::ScopedSourceKind(SourceKind row) : name_(row.name) {
+    Table().push_back(std::move(row));
+}
+
+ScopedSourceKind::~ScopedSourceKind() {
+    auto& rows = Table();
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](const SourceKind& row) { return row.name == name_; }),
+               rows.end());
+}
+
+} // namespace kestivo::live

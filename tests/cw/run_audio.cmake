@@ -1,0 +1,122 @@
+# Runs kestivo-decode --audio on the test recordings (make_audio.sh) for one
+# CASE and checks status, output and messages.
+#   cmake -DPROGRAM=<kestivo-decode> -DAUDIO_DIR=<dir> -DWORK_DIR=<dir> -DCASE=<name>
+#         [-DLINES=<expected text lines>] -P run_audio.cmake
+cmake_policy(VERSION 3.20)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(clean ${AUDIO_DIR}/clean_20wpm.wav)
+
+# run(<expected status> <args>...): sets out, err.
+macro(run expected)
+  execute_process(COMMAND ${PROGRAM} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT status STREQUAL "${expected}")
+    message(FATAL_ERROR "${ARGN}: status ${status}, expected ${expected}\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+endmacro()
+# A function: a macro would read the backslashes of the pattern once more.
+function(expect_match what text pattern)
+  if(NOT "${text}" MATCHES "${pattern}")
+    message(FATAL_ERROR "${what} does not match '${pattern}':\n${text}")
+  endif()
+endfunction()
+# A failure: nothing on standard output, one line on standard error.
+macro(expect_refused pattern)
+  run(2 ${ARGN})
+  if(NOT out STREQUAL "")
+    message(FATAL_ERROR "${ARGN}: output on failure:\n${out}")
+  endif()
+  expect_match("stderr of ${ARGN}" "${err}" "^kestivo-decode: [^\n]*${pattern}[^\n]*\n$")
+endmacro()
+
+if(CASE STREQUAL "text_by_default")
+  run(0 --audio --quiet ${clean})
+  set(expected "RU2VEZ \nDE DL1ABC = \nM2 1A2 3F4 = \nS1 80 40 C0 FF = \nM6 0A1 3F2 2 = \nRU2VEZ\n")
+  if(NOT out STREQUAL expected OR NOT err STREQUAL "")
+    message(FATAL_ERROR "stdout:\n${out}\nexpected:\n${expected}\nstderr:\n${err}")
+  endif()
+  # --text says the same; not a terminal: no progress line even without --quiet.
+  set(first "${out}")
+  run(0 --audio --text ${clean})
+  if(NOT out STREQUAL first OR NOT err STREQUAL "")
+    message(FATAL_ERROR "--text differs:\n${out}\nstderr:\n${err}")
+  endif()
+
+elseif(CASE STREQUAL "csv_equals_text_csv")
+  run(0 --audio --csv --start 2026-03-05T10:41:00Z ${clean})
+  set(audio_csv "${out}")
+  file(WRITE ${WORK_DIR}/lines.txt "${LINES}")
+  run(0 --csv ${WORK_DIR}/lines.txt)
+  set(text_csv "${out}")
+  # Every row: the time, then exactly the row of the text.
+  expect_match("audio csv" "${audio_csv}"
+    "^received_utc,tag,record,field0,field1,field2,field3\n(2026-03-05T10:4[12]:[0-9][0-9]\\.[0-9][0-9][0-9]Z,[^\n]+\n)+$")
+  string(REPLACE "\n" ";" rows "${audio_csv}")
+  set(stripped "")
+  foreach(row IN LISTS rows)
+    if(NOT row STREQUAL "")
+      string(FIND "${row}" "," comma)
+      math(EXPR comma "${comma} + 1")
+      string(SUBSTRING "${row}" ${comma} -1 row)
+      string(APPEND stripped "${row}\n")
+    endif()
+  endforeach()
+  if(NOT stripped STREQUAL text_csv)
+    message(FATAL_ERROR "audio CSV without received_utc:\n${stripped}\ntext CSV:\n${text_csv}")
+  endif()
+  list(LENGTH rows count)
+  if(count LESS 4)
+    message(FATAL_ERROR "too few records:\n${audio_csv}")
+  endif()
+
+elseif(CASE STREQUAL "json_times")
+  run(0 --audio --json --start "2026-03-05 10:41:00.250" ${clean})
+  expect_match("json" "${out}"
+    "^\\{\"satellite\": \"RU2VEZ \\(VEVID-E MOTHER\\)\", \"counts\": \\{\"M2\": 1, \"S1\": 1, \"M4\": 0, \"S2\": 0, \"M6\": 1\\}, \"records\": \\{[^\n]*\\}, \"received_utc\": \\{\"M2\": \\[\"2026-03-05T10:41:[0-9][0-9]\\.[0-9]+Z\"\\], \"S1\": \\[\"[^\"]+\"\\], \"M4\": \\[\\], \"S2\": \\[\\], \"M6\": \\[\"[^\"]+\"\\]\\}\\}\n$")
+
+elseif(CASE STREQUAL "start_from_name")
+  set(named ${WORK_DIR}/satnogs_8123456_2026-03-05T10-41-00.wav)
+  file(COPY_FILE ${clean} ${named})
+  run(0 --audio --csv ${named})
+  expect_match("named csv" "${out}" "\n2026-03-05T10:41:[0-9][0-9]\\.[0-9]+Z,M2,1,")
+  # --start wins over the name.
+  run(0 --audio --csv --start 2030-01-01T00:00:00Z ${named})
+  expect_match("started csv" "${out}" "\n2030-01-01T00:00:[0-9][0-9]\\.[0-9]+Z,M2,1,")
+
+elseif(CASE STREQUAL "start_from_mtime")
+  # The recording (47 s) was written when it ended: it began 47 s before.
+  set(plain ${WORK_DIR}/pass.wav)
+  file(COPY_FILE ${clean} ${plain})
+  execute_process(COMMAND touch -d "2026-01-02 03:05:00 UTC" ${plain} RESULT_VARIABLE touched)
+  run(0 --audio --csv ${plain})
+  expect_match("mtime csv" "${out}" "\n2026-01-02T03:04:[1-5][0-9]\\.[0-9]+Z,M2,1,")
+
+elseif(CASE STREQUAL "no_cw")
+  run(0 --audio --csv ${AUDIO_DIR}/only_noise.wav)
+  if(NOT out STREQUAL "")
+    message(FATAL_ERROR "output from noise:\n${out}")
+  endif()
+  expect_match("stderr" "${err}" "^kestivo-decode: no CW signal heard in '[^\n]*only_noise.wav'\n$")
+
+elseif(CASE STREQUAL "errors")
+  expect_refused("cannot read '[^']*missing.wav': No such file" --audio ${WORK_DIR}/missing.wav)
+  expect_refused("Is a directory" --audio ${WORK_DIR})
+  file(WRITE ${WORK_DIR}/empty.wav "")
+  expect_refused("cannot read '[^']*empty.wav' as audio" --audio ${WORK_DIR}/empty.wav)
+  file(WRITE ${WORK_DIR}/pass.txt "RU2VEZ\nM2 1A2 3F4\n")
+  expect_refused("cannot read '[^']*pass.txt' as audio" --audio ${WORK_DIR}/pass.txt)
+  execute_process(COMMAND sox -n -r 96000 -c 1 ${WORK_DIR}/fast.wav synth 1 sine 700)
+  expect_refused("sample rate of 96000 Hz" --audio ${WORK_DIR}/fast.wav)
+  # A WAV header without samples.
+  execute_process(COMMAND sox -n -r 8000 -c 1 ${WORK_DIR}/silent.wav synth 0.01 sine 700 trim 0 0)
+  expect_refused("holds no audio" --audio ${WORK_DIR}/silent.wav)
+  expect_refused("--audio needs a FILE" --audio)
+  expect_refused("--text needs --audio" --text ${clean})
+  expect_refused("--start 'yesterday' is not a UTC time" --audio --start yesterday ${clean})
+  expect_refused("--start needs a UTC time" --audio ${clean} --start)
+  expect_refused("--text, --csv and --json cannot be used together" --audio --text --csv ${clean})
+  expect_refused("--audio and --follow cannot be used together" --audio --follow ${clean})
+else()
+  message(FATAL_ERROR "unknown CASE ${CASE}")
+endif()

@@ -1,0 +1,92 @@
+// Following a live source from the window: a File menu item for each source
+// kind of the source table that has one ("Follow File...", "Follow fldigi";
+// checkable, one source at a time, choosing the checked one stops), and the
+// way received text reaches the input box.
+//
+// Received text goes through the line maker, then is appended at the end of
+// the box through the window's face (the box's change decodes and refreshes
+// as typing does, a long line is kept in pieces), without moving the
+// operator's view or cursor unless the cursor was at the end. A new pass
+// replaces the box's text. The status line shows the source's status.
+// Whoever keeps passes (the archive) listens to TextReceived; the controller
+// works the same without a listener.
+#pragma once
+
+#include "kestivo/line_maker.h"
+#include "kestivo/settings_parser.h"
+#include "kestivo/text_source.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class QAction;
+
+namespace kestivo::ui {
+
+class WindowFace;
+
+class FollowController : public QObject {
+    Q_OBJECT
+public:
+    // Fits the controller onto the window with conf.ini's values; following
+    // stops first in the window's shutdown, so that what the line maker held
+    // back is in the pass the archive takes.
+    static FollowController* Install(WindowFace& face);
+
+    // Puts the items into the sources section of the File menu.
+    explicit FollowController(WindowFace& face, QObject* parent = nullptr);
+    ~FollowController() override;
+
+    // Follows a source of kind `kind` (a row of the source table) at
+    // `target` (a file, HOST:PORT; empty: the row's default). False with the
+    // status line saying why when it cannot be made.
+    bool Follow(const QString& kind, const QString& target);
+    // The file at `path`, or fldigi at `address` (HOST:PORT; empty: the
+    // FLDIGI setting, else 127.0.0.1:7362).
+    void FollowFile(const QString& path);
+    bool FollowFldigi(const QString& address);
+    // Stops following; text the line maker still held goes to the box first.
+    void Stop();
+
+    // The source being followed, or null.
+    live::TextSource* Source() const { return source_.get(); }
+
+    // The FLDIGI value of conf.ini.
+    void SetFldigiSetting(const QString& address) { settings_.fldigi = address.toStdString(); }
+
+signals:
+    // The box now ends with `crlfPiece` (its text with CR LF breaks), which
+    // arrived at `utc` from a source of kind `source` ("follow", "fldigi").
+    // After a new pass replaced the box's text, the piece is that whole
+    // text, or empty when the source held it when following began (it has
+    // no arrival time).
+    void TextReceived(const QString& crlfPiece, const QDateTime& utc, const QString& source);
+
+private:
+    void Start(std::unique_ptr<live::TextSource> source);
+    void OnNewPass(const QString& text);
+    void OnText(const QString& text);
+    // Appends the line maker's output to the end of the box and reports it.
+    void AppendAtEnd(const QString& text);
+    // Ends the line maker's text: what it held back goes to the box.
+    void FinishLines();
+    // The menu item of kind `kind` was chosen.
+    void Chosen(const QString& kind);
+    void UpdateChecks();
+
+    WindowFace& face_;
+    settings::Settings settings_;
+    std::map<QString, QAction*> items_; // by kind
+    std::unique_ptr<live::TextSource> source_;
+    LineMaker lines_;
+    std::u16string made_;
+    // The next new pass is the text the source held when following began
+    // (read at once, the source not having had to wait for it).
+    bool firstPass_ = false;
+};
+
+} // namespace kestivo::ui
