@@ -16,12 +16,13 @@ namespace kestivo::archive {
 QString EndReport::Text() const {
     if (AllArchived())
         return {};
+    // "1 pass", "2 passes": the count in the right number.
+    const QString passes =
+        unarchived == 1 ? QStringLiteral("1 pass") : QStringLiteral("%1 passes").arg(unarchived);
     if (lost.isEmpty())
-        return QStringLiteral("%1 pass(es) could not be archived; saved in %2")
-            .arg(unarchived)
-            .arg(folder);
-    return QStringLiteral("%1 pass(es) could not be archived, %2 of them not even saved in %3: %4")
-        .arg(unarchived)
+        return QStringLiteral("%1 could not be archived; saved in %2").arg(passes, folder);
+    return QStringLiteral("%1 could not be archived, %2 of them not even saved in %3: %4")
+        .arg(passes)
         .arg(lost.size())
         .arg(folder, error);
 }

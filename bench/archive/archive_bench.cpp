@@ -15,11 +15,10 @@
 #include "kestivo/archive/pass_list_model.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <QTimer>
 #include <QVariant>
 
 #include <benchmark/benchmark.h>
@@ -91,13 +90,11 @@ void BM_PassListFirstScreen(benchmark::State& state) {
     }
     for (auto _ : state) {
         PassListModel model(*location);
-        // The page is read on the model's reader thread and arrives as an
-        // event: the first screen counts until it is in.
-        QEventLoop read;
-        QObject::connect(&model, &PassListModel::PageRead, &read, &QEventLoop::quit);
         model.fetchMore({});
-        QTimer::singleShot(30000, &read, &QEventLoop::quit);
-        read.exec();
+        // The page is read on the model's reader thread.
+        const QDeadlineTimer deadline(30000);
+        while (model.Reading() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         for (int row = 0; row < 40 && row < model.rowCount(); ++row)
             for (int column = 0; column < model.columnCount(); ++column)
                 benchmark::DoNotOptimize(model.index(row, column).data());

@@ -1,18 +1,24 @@
-// The main window's event loop while the archive is slow or hangs: the
-// longest time an event waited for the loop (longest_stall_ms), while
+// The archive's windows on the offscreen platform. The main window's event
+// loop while the archive is slow or hangs: the longest time an event waited
+// for the loop (longest_stall_ms), while
 //   - History refreshes a channel over 10,000 passes with 1,000,000 records
 //     (each iteration picks the next channel and waits for its series);
 //   - the PostgreSQL server hangs (its processes stopped for kHang): History
 //     refreshes, the Passes list reloads and a pass is opened meanwhile.
-// The window is the real one (Form1 with the archive fitted), offscreen.
+// The window is the real one (Form1 with the archive fitted). The first
+// screens of the Passes and History windows are in first_screen_bench.cpp.
 //
-// Figures: QT_QPA_PLATFORM=offscreen build/bench/archive/kestivo-archive-window-bench
+// Figures: build/bench/archive/kestivo-archive-window-bench
+// The README's pictures of both windows:
+//   build/bench/archive/kestivo-archive-window-bench --screenshots docs
+#include "first_screen_bench.h"
 #include "loaded_archive.h"
 
 #include "kestivo/ui/archive_session.h"
+#include "kestivo/ui/fonts.h"
+#include "kestivo/ui/form1.h"
 #include "kestivo/ui/history_window.h"
 #include "kestivo/ui/passes_window.h"
-#include "kestivo/ui/form1.h"
 
 #include "kestivo/archive/pass_list_model.h"
 #include "kestivo/telemetry_state.h"
@@ -28,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -184,6 +191,7 @@ void BM_WindowWhileServerHangs(benchmark::State& state) {
 
 BENCHMARK(BM_WindowWhileHistoryRefreshes)
     ->ArgNames({"passes", "postgres"})
+    ->Args({100, 0}) // the smoke test's
     ->Args({10000, 0})
     ->Args({10000, 1})
     ->Iterations(5)
@@ -199,7 +207,11 @@ BENCHMARK(BM_WindowWhileServerHangs)
 } // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    kestivo::ui::InstallFontSubstitutions();
+    if (argc == 3 && std::strcmp(argv[1], "--screenshots") == 0)
+        return kestivo::bench::WriteScreenshots(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

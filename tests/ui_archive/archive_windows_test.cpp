@@ -116,7 +116,7 @@ private slots:
         // What could not be archived at the end is kept as a text file.
         const QDir aside(UnarchivedFolder());
         QCOMPARE(w.Status(),
-                 QString("1 pass(es) could not be archived; saved in %1").arg(aside.path()));
+                 QString("1 pass could not be archived; saved in %1").arg(aside.path()));
         QVERIFY(aside.path().startsWith(dataHome_.path()));
         const QStringList files = aside.entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
@@ -168,7 +168,7 @@ private slots:
         w.session->Finish(300ms);
         qputenv("XDG_DATA_HOME", dataHome);
         QCOMPARE(said.size(), 1);
-        QVERIFY2(said.front().startsWith("1 pass(es) could not be archived, 1 of them not even "
+        QVERIFY2(said.front().startsWith("1 pass could not be archived, 1 of them not even "
                                          "saved in /proc/kestivo-ui-test-data/kestivo/unarchived"),
                  qPrintable(said.front()));
         QCOMPARE(w.Status(), said.front());
@@ -257,7 +257,9 @@ private slots:
         channel->setCurrentIndex(channel->findData(0)); // Satellite Time, M2 field 0
         QTRY_VERIFY(!history->Reading());
         QCOMPARE(history->Points().size(), std::size_t{2});
-        QCOMPARE(history->MeanSeries()->count(), 2);
+        // A line per satellite: RU2VEZ, then the pass that names none.
+        QCOMPARE(history->MeanSeriesList().size(), std::size_t{2});
+        QCOMPARE(history->MeanSeriesList()[0]->count(), 1);
         QCOMPARE(history->Points()[0].mean, 2.0);
         QVERIFY(history->PointText(0).startsWith(
             QStringLiteral("Pass %1, ").arg(history->Points()[0].passId)));
@@ -280,7 +282,8 @@ private slots:
         QCOMPARE(file.readAll().count('\n'), 3);
 
         // Clicking the later point opens its pass.
-        emit history->MeanSeries()->clicked(history->MeanSeries()->at(1));
+        QLineSeries* later = history->MeanSeriesList()[1];
+        emit later->clicked(later->at(0));
         QTRY_COMPARE(w.Input()->toPlainText(), QString("M2 010 0"));
     }
 };

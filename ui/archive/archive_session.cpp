@@ -3,6 +3,7 @@
 #include "kestivo/ui/history_window.h"
 #include "kestivo/ui/passes_window.h"
 #include "kestivo/ui/window_face.h"
+#include "window_placement.h"
 
 #include "kestivo/archive/archive_end.h"
 #include "kestivo/archive/pass_queries.h"
@@ -120,7 +121,12 @@ void ArchiveSession::ShowPasses() {
         return;
     if (passes_ == nullptr) {
         passes_ = new PassesWindow(*location_, *writer_);
-        connect(passes_, &PassesWindow::OpenRequested, this, &ArchiveSession::OpenPass);
+        connect(passes_, &PassesWindow::OpenRequested, this, [this](qint64 id) {
+            // A pass that cannot be read is said in the window that asked
+            // for it, or on the status line once that window is gone.
+            OpenPass(id, [this](const QString& text) { passes_ ? passes_->Say(text) : Say(text); });
+        });
+        PlaceBeside(*passes_, face_.Window());
     }
     passes_->show();
     passes_->raise();
@@ -132,7 +138,11 @@ void ArchiveSession::ShowHistory() {
         return;
     if (history_ == nullptr) {
         history_ = new HistoryWindow(*location_);
-        connect(history_, &HistoryWindow::OpenRequested, this, &ArchiveSession::OpenPass);
+        connect(history_, &HistoryWindow::OpenRequested, this, [this](qint64 id) {
+            OpenPass(id,
+                     [this](const QString& text) { history_ ? history_->Say(text) : Say(text); });
+        });
+        PlaceBeside(*history_, face_.Window());
         if (writer_)
             connect(writer_.get(), &ArchiveWriter::PassArchived, history_, [this] {
                 if (history_->isVisible())
@@ -157,7 +167,7 @@ void ArchiveSession::LiveTextArrived(const QString& crlfPiece, const QDateTime& 
                 .arg(source));
 }
 
-void ArchiveSession::OpenPass(qint64 id) {
+void ArchiveSession::OpenPass(qint64 id, std::function<void(const QString&)> sayTrouble) {
     if (!location_)
         return;
     if (reader_ == nullptr)
@@ -174,11 +184,12 @@ void ArchiveSession::OpenPass(qint64 id) {
                 loaded.error = c.Error();
             return loaded;
         },
-        [this](const Loaded& loaded) {
+        [this, sayTrouble = std::move(sayTrouble)](const Loaded& loaded) {
             if (finished_)
                 return;
             if (!loaded.pass) {
-                Say(UnavailableText(loaded.error));
+                const QString text = UnavailableText(loaded.error);
+                sayTrouble ? sayTrouble(text) : Say(text);
                 return;
             }
             current_->Continue(*loaded.pass);

@@ -1,5 +1,8 @@
 #include "kestivo/ui/history_window.h"
 
+#include "count_text.h"
+#include "history_axes.h"
+#include "history_series.h"
 #include "kestivo/ui/export_file.h"
 
 #include "kestivo/archive/archive_writer.h"
@@ -8,15 +11,16 @@
 #include "kestivo/ui/art.h"
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
-#include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTimeZone>
@@ -33,31 +37,18 @@ using namespace archive;
 
 namespace {
 
-QString FromUtf16(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString ChannelTitle(const Channel& channel) {
-    const QString caption = FromUtf16(channel.caption);
-    return channel.unit.empty() ? caption
-                                : QStringLiteral("%1 (%2)").arg(caption, FromUtf16(channel.unit));
-}
-
 // The choices of the time range, in the order of the list.
 enum Range { Last7Days, Last30Days, All, FromTo };
 
 } // namespace
-
-qreal AxisTime(const QDateTime& utc) {
-    const QDateTime u = utc.toUTC();
-    return static_cast<qreal>(QDateTime(u.date(), u.time(), Qt::LocalTime).toMSecsSinceEpoch());
-}
 
 HistoryWindow::HistoryWindow(const ArchiveLocation& location, QWidget* parent)
     : QWidget(parent, Qt::Window), reader_(new ArchiveReader(location, this)) {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(QStringLiteral("Kestivo History"));
     setWindowIcon(KestivoIcon());
+    // Closing the main window ends the program even while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(900, 560);
     BuildControls();
     askExportFile = [this] {
@@ -76,7 +67,7 @@ void HistoryWindow::BuildControls() {
     channel_ = new QComboBox(this);
     channel_->setObjectName(QStringLiteral("HistoryChannel"));
     for (const Channel* channel : HistoryChannels())
-        channel_->addItem(ChannelTitle(*channel), channel->number);
+        channel_->addItem(HistoryChannelTitle(*channel), channel->number);
     channel_->setCurrentIndex(channel_->findData(kDefaultChannel));
     range_ = new QComboBox(this);
     range_->setObjectName(QStringLiteral("HistoryRange"));
@@ -158,7 +149,6 @@ struct HistoryWindow::Answer {
     QString error;
     QStringList satellites;
     std::vector<HistoryPoint> points;
-    std::vector<qreal> axisTimes; // x of each point (local time is slow to work out)
 };
 
 void HistoryWindow::FillSatellites(const QStringList& satellites) {
@@ -188,8 +178,6 @@ void HistoryWindow::Refresh() {
             answer.ok = Satellites(c, answer.satellites) && QueryHistory(c, filter, answer.points);
             if (!answer.ok)
                 answer.error = c.Error();
-            for (const HistoryPoint& point : answer.points)
-                answer.axisTimes.push_back(AxisTime(point.receivedUtc));
             return answer;
         },
         [this, asked](const Answer& answer) {
@@ -203,14 +191,14 @@ void HistoryWindow::Refresh() {
 void HistoryWindow::Show(const Answer& answer) {
     if (!answer.ok) {
         points_.clear();
-        axisTimes_.clear();
         status_->setText(UnavailableText(answer.error));
     } else {
         FillSatellites(answer.satellites);
         points_ = answer.points;
-        axisTimes_ = answer.axisTimes;
-        status_->setText(points_.empty() ? QStringLiteral("No pass in this range has this channel")
-                                         : QStringLiteral("%1 passes").arg(points_.size()));
+        status_->setText(points_.empty()
+                             ? QStringLiteral("No pass in this range has this channel")
+                             : CountText(static_cast<qint64>(points_.size()),
+                                         QStringLiteral("pass"), QStringLiteral("passes")));
     }
     Draw();
 }
@@ -219,121 +207,162 @@ void HistoryWindow::Draw() {
     chart_->removeAllSeries();
     for (QAbstractAxis* axis : chart_->axes())
         chart_->removeAxis(axis), delete axis;
+    means_.clear();
+    groups_.clear();
 
-    mean_ = new QLineSeries;
-    mean_->setObjectName(QStringLiteral("HistoryMean"));
-    // A marker per pass while they can be told apart; thousands of them
-    // would only cost drawing time.
-    constexpr std::size_t kMarkedPoints = 500;
-    mean_->setPointsVisible(points_.size() <= kMarkedPoints);
-    // The band's edges belong to the band: the chart deletes only the band.
-    auto* band = new QAreaSeries;
-    auto* upper = new QLineSeries(band);
-    auto* lower = new QLineSeries(band);
+    timeAxis_ = new QCategoryAxis;
+    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    timeAxis_->setTitleText(QStringLiteral("UTC"));
+    valueAxis_ = new QValueAxis;
+    valueAxis_->setTickType(QValueAxis::TicksDynamic);
+    valueAxis_->setTitleText(channel_->currentText());
+    chart_->addAxis(timeAxis_, Qt::AlignBottom);
+    chart_->addAxis(valueAxis_, Qt::AlignLeft);
+
+    const std::vector<SatelliteSeries> groups = SeriesBySatellite(points_);
+    for (const SatelliteSeries& group : groups) {
+        const QColor colour = SatelliteColour(group.satellite);
+        auto* mean = new QLineSeries;
+        mean->setObjectName(QStringLiteral("HistoryMean"));
+        mean->setName(SatelliteSeriesName(group.satellite));
+        mean->setColor(colour);
+        // Markers help while they stand apart; thousands make a smear.
+        mean->setPointsVisible(group.points.size() <= 300);
+        // The band's edges belong to the band: the chart deletes only the band.
+        auto* band = new QAreaSeries;
+        auto* upper = new QLineSeries(band);
+        auto* lower = new QLineSeries(band);
+        // A few hundred runs are as much as the chart can show side by side.
+        const DrawnSeries drawn = DrawSeries(points_, group.points, 600);
+        mean->replace(drawn.mean);
+        upper->replace(drawn.upper);
+        lower->replace(drawn.lower);
+        band->setUpperSeries(upper);
+        band->setLowerSeries(lower);
+        QColor fill = colour;
+        fill.setAlpha(40);
+        band->setBrush(fill);
+        band->setPen(Qt::NoPen);
+        chart_->addSeries(band);
+        chart_->addSeries(mean);
+        // The band keeps out of the legend: the line names the satellite.
+        for (QLegendMarker* marker : chart_->legend()->markers(band))
+            marker->setVisible(false);
+        for (QAbstractSeries* series :
+             {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(mean)}) {
+            series->attachAxis(timeAxis_);
+            series->attachAxis(valueAxis_);
+        }
+        const int number = static_cast<int>(means_.size());
+        connect(mean, &QLineSeries::hovered, this, [this, number](const QPointF& at, bool inside) {
+            const int index = NearestPoint(at, number);
+            if (inside && index >= 0)
+                QToolTip::showText(QCursor::pos(), PointText(static_cast<std::size_t>(index)),
+                                   view_);
+            else
+                QToolTip::hideText();
+        });
+        connect(mean, &QLineSeries::clicked, this, [this, number](const QPointF& at) {
+            const int index = NearestPoint(at, number);
+            if (index >= 0)
+                emit OpenRequested(points_[static_cast<std::size_t>(index)].passId);
+        });
+        means_.push_back(mean);
+        groups_.push_back(group.points);
+    }
+    chart_->legend()->setVisible(means_.size() > 1);
+    chart_->setTitle(channel_->currentText());
+    FitAxes();
+}
+
+void HistoryWindow::FitAxes() {
+    if (timeAxis_ == nullptr || valueAxis_ == nullptr)
+        return;
+    // As many ticks as their labels have room for at the window's size.
+    const int timeTicks = std::clamp((width() - 160) / 110, 2, 12);
+    const int valueTicks = std::clamp((height() - 180) / 45, 3, 11);
+    qint64 from = 0;
+    qint64 to = 0;
     double low = 0;
     double high = 0;
     for (std::size_t i = 0; i < points_.size(); ++i) {
-        low = i == 0 ? points_[i].min : std::min(low, points_[i].min);
-        high = i == 0 ? points_[i].max : std::max(high, points_[i].max);
+        const HistoryPoint& p = points_[i];
+        const qint64 t = p.receivedUtc.toMSecsSinceEpoch();
+        from = i == 0 ? t : std::min(from, t);
+        to = i == 0 ? t : std::max(to, t);
+        low = i == 0 ? p.min : std::min(low, p.min);
+        high = i == 0 ? p.max : std::max(high, p.max);
     }
-    // Each series takes its points at once (one change to draw, not one per
-    // point), and at most about kDrawnRuns runs of them: a run of passes
-    // closer together than a pixel is drawn as its lowest and highest mean
-    // and its band's extremes, which looks the same and draws many times
-    // faster. Hovering and clicking still find every pass.
-    constexpr std::size_t kDrawnRuns = 600;
-    const std::size_t run =
-        std::max<std::size_t>(1, (points_.size() + kDrawnRuns - 1) / kDrawnRuns);
-    QList<QPointF> means;
-    QList<QPointF> highs;
-    QList<QPointF> lows;
-    for (std::size_t first = 0; first < points_.size(); first += run) {
-        const std::size_t end = std::min(points_.size(), first + run);
-        std::size_t lowest = first;
-        std::size_t highest = first;
-        double top = points_[first].max;
-        double bottom = points_[first].min;
-        for (std::size_t i = first; i < end; ++i) {
-            if (points_[i].mean < points_[lowest].mean)
-                lowest = i;
-            if (points_[i].mean > points_[highest].mean)
-                highest = i;
-            top = std::max(top, points_[i].max);
-            bottom = std::min(bottom, points_[i].min);
-        }
-        const std::size_t before = std::min(lowest, highest);
-        const std::size_t after = std::max(lowest, highest);
-        means.append({axisTimes_[before], points_[before].mean});
-        if (after != before)
-            means.append({axisTimes_[after], points_[after].mean});
-        highs.append({axisTimes_[first], top});
-        lows.append({axisTimes_[first], bottom});
+    if (points_.empty()) {
+        to = QDateTime::currentDateTimeUtc().toMSecsSinceEpoch();
+        from = to - 86400000;
+        high = 1;
     }
-    mean_->replace(means);
-    upper->replace(highs);
-    lower->replace(lows);
-    band->setUpperSeries(upper);
-    band->setLowerSeries(lower);
-    QColor fill = mean_->color();
-    fill.setAlpha(60);
-    band->setBrush(fill);
-    band->setPen(Qt::NoPen);
-    chart_->addSeries(band);
-    chart_->addSeries(mean_);
+    const TimeTicks times = ChooseTimeTicks(from, to, timeTicks);
+    for (const QString& label : timeAxis_->categoriesLabels())
+        timeAxis_->remove(label);
+    timeAxis_->setStartValue(static_cast<qreal>(times.fromMs));
+    for (const TimeTick& tick : times.ticks)
+        timeAxis_->append(tick.label, static_cast<qreal>(tick.utcMs));
+    timeAxis_->setRange(static_cast<qreal>(times.fromMs), static_cast<qreal>(times.toMs));
 
-    auto* time = new QDateTimeAxis;
-    time->setFormat(QStringLiteral("yyyy-MM-dd"));
-    time->setTitleText(QStringLiteral("UTC"));
-    auto* value = new QValueAxis;
-    value->setTitleText(channel_->currentText());
-    if (!axisTimes_.empty()) {
-        const qreal day = 86400000.0;
-        time->setRange(
-            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axisTimes_.front() - day)),
-            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axisTimes_.back() + day)));
-        const double margin = high > low ? (high - low) * 0.05 : 1.0;
-        value->setRange(low - margin, high + margin);
-    }
-    chart_->addAxis(time, Qt::AlignBottom);
-    chart_->addAxis(value, Qt::AlignLeft);
-    for (QAbstractSeries* series :
-         {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(mean_)}) {
-        series->attachAxis(time);
-        series->attachAxis(value);
-    }
-    chart_->setTitle(channel_->currentText());
-
-    connect(mean_, &QLineSeries::hovered, this, [this](const QPointF& at, bool inside) {
-        const int index = NearestPoint(at);
-        if (inside && index >= 0)
-            QToolTip::showText(QCursor::pos(), PointText(static_cast<std::size_t>(index)), view_);
-        else
-            QToolTip::hideText();
-    });
-    connect(mean_, &QLineSeries::clicked, this, [this](const QPointF& at) {
-        const int index = NearestPoint(at);
-        if (index >= 0)
-            emit OpenRequested(points_[static_cast<std::size_t>(index)].passId);
-    });
+    const Channel* channel = FindChannel(channel_->currentData().toInt());
+    const ValueLimits limits =
+        channel != nullptr ? ChannelLimits(*channel) : ValueLimits{low, high};
+    const ValueTicks values = ChooseValueTicks(low, high, limits.low, limits.high, valueTicks);
+    valueAxis_->setRange(values.min, values.max);
+    valueAxis_->setTickAnchor(std::ceil(values.min / values.step - 1e-9) * values.step);
+    valueAxis_->setTickInterval(values.step);
+    valueAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(values.decimals));
 }
 
-int HistoryWindow::NearestPoint(const QPointF& at) const {
-    if (axisTimes_.empty())
-        return -1;
-    // The nearest time; of passes at the same time, the nearest value.
-    const auto after = std::lower_bound(axisTimes_.begin(), axisTimes_.end(), at.x());
-    qreal nearestTime = after == axisTimes_.end() ? axisTimes_.back() : *after;
-    if (after != axisTimes_.begin() &&
-        (after == axisTimes_.end() || at.x() - *(after - 1) < *after - at.x()))
-        nearestTime = *(after - 1);
-    const auto [first, last] = std::equal_range(axisTimes_.begin(), axisTimes_.end(), nearestTime);
+void HistoryWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitAxes();
+}
+
+int HistoryWindow::NearestPoint(const QPointF& at, int series) const {
+    // The nearest time; of passes at the same time, the nearest value. The
+    // points are in time order, and so is each series.
     int best = -1;
-    for (auto it = first; it != last; ++it) {
-        const int index = static_cast<int>(it - axisTimes_.begin());
-        const double distance = std::abs(points_[static_cast<std::size_t>(index)].mean - at.y());
-        if (best < 0 || distance < std::abs(points_[static_cast<std::size_t>(best)].mean - at.y()))
-            best = index;
-    }
+    auto better = [&](std::size_t i) {
+        if (best < 0)
+            return true;
+        const HistoryPoint& p = points_[i];
+        const HistoryPoint& b = points_[static_cast<std::size_t>(best)];
+        const double dt = std::abs(static_cast<double>(p.receivedUtc.toMSecsSinceEpoch()) - at.x());
+        const double bt = std::abs(static_cast<double>(b.receivedUtc.toMSecsSinceEpoch()) - at.x());
+        return dt < bt || (dt == bt && std::abs(p.mean - at.y()) < std::abs(b.mean - at.y()));
+    };
+    auto search = [&](const std::vector<std::size_t>& indices) {
+        const auto after =
+            std::lower_bound(indices.begin(), indices.end(), at.x(), [&](std::size_t i, qreal x) {
+                return static_cast<qreal>(points_[i].receivedUtc.toMSecsSinceEpoch()) < x;
+            });
+        // The passes at the nearest time lie on either side of `after`.
+        const qint64 before =
+            after == indices.begin() ? 0 : points_[*(after - 1)].receivedUtc.toMSecsSinceEpoch();
+        const qint64 next =
+            after == indices.end() ? 0 : points_[*after].receivedUtc.toMSecsSinceEpoch();
+        for (auto it = after; it != indices.begin();) {
+            --it;
+            if (points_[*it].receivedUtc.toMSecsSinceEpoch() != before)
+                break;
+            if (better(*it))
+                best = static_cast<int>(*it);
+        }
+        for (auto it = after; it != indices.end(); ++it) {
+            if (points_[*it].receivedUtc.toMSecsSinceEpoch() != next)
+                break;
+            if (better(*it))
+                best = static_cast<int>(*it);
+        }
+    };
+    if (series >= 0 && static_cast<std::size_t>(series) < groups_.size())
+        search(groups_[static_cast<std::size_t>(series)]);
+    else
+        for (const std::vector<std::size_t>& group : groups_)
+            search(group);
     return best;
 }
 
@@ -346,11 +375,18 @@ QString HistoryWindow::PointText(std::size_t index) const {
                        .arg(p.receivedUtc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     if (!p.satellite.isEmpty())
         text += QStringLiteral(", ") + p.satellite;
-    return text + QStringLiteral("\nmean %1 of %2 records (%3 to %4)")
-                      .arg(p.mean)
-                      .arg(p.n)
-                      .arg(p.min)
-                      .arg(p.max);
+    const Channel* channel = FindChannel(channel_->currentData().toInt());
+    auto value = [&](double v) {
+        return channel != nullptr ? ChannelValueText(*channel, v) : QString::number(v);
+    };
+    return text + QStringLiteral("\nmean %1 of %2 (%3 to %4)")
+                      .arg(value(p.mean),
+                           CountText(p.n, QStringLiteral("record"), QStringLiteral("records")),
+                           value(p.min), value(p.max));
+}
+
+void HistoryWindow::Say(const QString& text) {
+    status_->setText(text);
 }
 
 void HistoryWindow::Export() {
@@ -365,7 +401,10 @@ void HistoryWindow::Export() {
             why = out.errorString();
             return false;
         },
-        QStringLiteral("%1 points exported to %2").arg(points_.size()).arg(path)));
+        QStringLiteral("%1 exported to %2")
+            .arg(CountText(static_cast<qint64>(points_.size()), QStringLiteral("point"),
+                           QStringLiteral("points")),
+                 path)));
 }
 
 } // namespace kestivo::ui

@@ -1,5 +1,6 @@
 #include "kestivo/ui/passes_window.h"
 
+#include "count_text.h"
 #include "kestivo/ui/export_file.h"
 
 #include "kestivo/archive/archive_writer.h"
@@ -7,6 +8,7 @@
 #include "kestivo/archive/pass_list_model.h"
 #include "kestivo/ui/art.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,6 +37,8 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     setObjectName(QStringLiteral("PassesWindow"));
     setWindowTitle(QStringLiteral("Kestivo Passes"));
     setWindowIcon(KestivoIcon());
+    // Closing the main window ends the program even while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(900, 480);
 
     model_ = new PassListModel(location, this);
@@ -45,6 +49,8 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->verticalHeader()->hide();
+    // Rows as high as a line of text: more passes on a screen.
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->setWordWrap(false);
 
@@ -85,6 +91,9 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PassesWindow::UpdateButtons);
     connect(model_, &QAbstractItemModel::modelReset, this, &PassesWindow::UpdateButtons);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { fitted_ = false; });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &PassesWindow::FitColumns);
+    AddKeys();
     connect(model_, &PassListModel::Unavailable, this, &PassesWindow::Say);
 
     reload_.setSingleShot(true);
@@ -95,6 +104,11 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
             reload_.start();
     });
     connect(&writer_, &ArchiveWriter::PassesRemoved, model_, &PassListModel::Reload);
+    // A deletion that cannot be written is said here, where it was asked for.
+    connect(&writer_, &ArchiveWriter::Unavailable, this, [this](const QString& text) {
+        if (isVisible())
+            Say(text);
+    });
     UpdateButtons();
 }
 
@@ -145,13 +159,48 @@ void PassesWindow::ExportSelected() {
             return ExportToFile(
                 path,
                 [&](QIODevice& out, QString& why) { return WriteRecordsCsv(c, ids, out, why); },
-                QStringLiteral("%1 passes exported to %2").arg(ids.size()).arg(path));
+                QStringLiteral("%1 exported to %2")
+                    .arg(CountText(ids.size(), QStringLiteral("pass"), QStringLiteral("passes")),
+                         path));
         },
         [this](const QString& said) { Say(said); });
 }
 
 void PassesWindow::Say(const QString& text) {
     status_->setText(text);
+}
+
+void PassesWindow::AddKeys() {
+    // Window-wide, so they work from the list and from the buttons alike.
+    auto add = [this](const QList<QKeySequence>& keys, auto slot) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    add({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, &PassesWindow::OpenSelected);
+    add({QKeySequence(Qt::Key_Delete)}, &PassesWindow::DeleteSelected);
+    add({QKeySequence(Qt::Key_Escape)}, &QWidget::close);
+}
+
+void PassesWindow::FitColumns() {
+    // Once per list read: the first page decides, later pages keep the
+    // widths so the columns do not jump while scrolling. The first line
+    // takes what is left.
+    if (fitted_ || model_->rowCount() == 0)
+        return;
+    fitted_ = true;
+    for (int column = 0; column + 1 < model_->columnCount(); ++column)
+        view_->resizeColumnToContents(column);
+}
+
+void PassesWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Passes typed while the window was closed show when it opens again.
+    if (shownBefore_)
+        model_->Reload();
+    shownBefore_ = true;
 }
 
 } // namespace kestivo::ui

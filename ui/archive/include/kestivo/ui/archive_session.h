@@ -59,8 +59,9 @@ public:
     // following began, and so has no arrival time).
     void LiveTextArrived(const QString& crlfPiece, const QDateTime& utc, const QString& source);
     // Puts pass `id` into the box once it is read (on a reader thread);
-    // editing it then continues that pass. A failed read is said.
-    void OpenPass(qint64 id);
+    // editing it then continues that pass. A failed read is said by
+    // `sayTrouble` (the window that asked), else on the status line.
+    void OpenPass(qint64 id, std::function<void(const QString&)> sayTrouble = {});
     // Ends the current pass, hands `pass` (a file read in, say) to the
     // archive and puts it into the box as the current pass, so that editing
     // continues it.

@@ -1,9 +1,9 @@
 // The "Kestivo History" window: one channel of the value panel across the
 // archived passes on a UTC date axis, one point per pass at its time (the
 // mean of the channel's stored records in that pass) with their smallest and
-// largest value as a band; a time range and a satellite filter; hovering a
-// point names its pass, clicking it opens the pass; Export writes the series
-// as CSV.
+// largest value as a band, a line and band per satellite; a time range and a
+// satellite filter; hovering a point names its pass, time and value,
+// clicking it opens the pass; Export writes the series as CSV.
 #pragma once
 
 #include "kestivo/archive/archive_reader.h"
@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QComboBox;
@@ -24,6 +25,7 @@ class QDateEdit;
 class QLabel;
 class QLineSeries;
 class QPushButton;
+class QValueAxis;
 
 namespace kestivo::ui {
 
@@ -44,12 +46,20 @@ public:
     // The filter the controls describe now.
     archive::HistoryFilter Filter() const;
     const std::vector<archive::HistoryPoint>& Points() const { return points_; }
-    QLineSeries* MeanSeries() const { return mean_; }
-    // The text that names the pass of point `index` (the hover text).
+    // The mean lines, one per satellite (see SeriesBySatellite); the first.
+    const std::vector<QLineSeries*>& MeanSeriesList() const { return means_; }
+    QLineSeries* MeanSeries() const { return means_.empty() ? nullptr : means_.front(); }
+    QCategoryAxis* TimeAxis() const { return timeAxis_; }
+    QValueAxis* ValueAxis() const { return valueAxis_; }
+    // The text that names the pass of point `index`, its time and value (the
+    // hover text).
     QString PointText(std::size_t index) const;
-    // The point nearest `at` (chart coordinates): the nearest time, and of
-    // passes at that time the nearest mean; -1 when there is none.
-    int NearestPoint(const QPointF& at) const;
+    // The point of mean line `series` (-1: of any) nearest `at` (chart
+    // coordinates): the nearest time, and of passes at that time the nearest
+    // mean; -1 when there is none.
+    int NearestPoint(const QPointF& at, int series = -1) const;
+    // Says `text` on the window's status line.
+    void Say(const QString& text);
 
     // Asks for the file to export to; tests answer for the operator.
     std::function<QString()> askExportFile;
@@ -57,11 +67,15 @@ public:
 signals:
     void OpenRequested(qint64 id);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void BuildControls();
     struct Answer;
     void Show(const Answer& answer);
     void FillSatellites(const QStringList& satellites);
+    void FitAxes();
     void Draw();
     void Export();
 
@@ -71,7 +85,7 @@ private:
     // The last request asked, as the reader thread sees it.
     std::shared_ptr<std::atomic<quint64>> latest_ = std::make_shared<std::atomic<quint64>>(0);
     std::vector<archive::HistoryPoint> points_;
-    std::vector<qreal> axisTimes_; // x of each point
+    std::vector<std::vector<std::size_t>> groups_; // the points of each mean line
     QComboBox* channel_ = nullptr;
     QComboBox* range_ = nullptr;
     QDateEdit* from_ = nullptr;
@@ -81,13 +95,10 @@ private:
     QLabel* status_ = nullptr;
     QChartView* view_ = nullptr;
     QChart* chart_ = nullptr;
-    QLineSeries* mean_ = nullptr;
+    std::vector<QLineSeries*> means_;
+    QCategoryAxis* timeAxis_ = nullptr;
+    QValueAxis* valueAxis_ = nullptr;
     QTimer refresh_;
 };
-
-// The x value of a UTC time on the chart's date axis. The axis writes its
-// labels in local time, so a UTC time is placed where the same clock reading
-// lies in local time: the labels then read in UTC.
-qreal AxisTime(const QDateTime& utc);
 
 } // namespace kestivo::ui

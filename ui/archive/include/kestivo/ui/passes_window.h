@@ -1,6 +1,8 @@
 // The "Kestivo Passes" window: the archived passes, newest first, read a
-// page at a time; Open puts a pass back into the input box, Delete removes
-// the chosen passes after asking, Export writes their records as CSV.
+// page at a time; Open (Enter) puts a pass back into the input box, Delete
+// (the Delete key) removes the chosen passes after asking, Export writes
+// their records as CSV, Esc closes. Columns fit their content; the list is
+// read again each time the window is shown again.
 #pragma once
 
 #include "kestivo/archive/archive_connection.h"
@@ -37,15 +39,22 @@ public:
     std::function<bool(int passes)> confirmDelete;
     std::function<QString()> askExportFile;
 
+    // Says `text` on the window's status line.
+    void Say(const QString& text);
+
 signals:
     void OpenRequested(qint64 id);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void OpenSelected();
     void DeleteSelected();
     void ExportSelected();
-    void Say(const QString& text);
     void UpdateButtons();
+    void AddKeys();
+    void FitColumns();
 
     archive::ArchiveWriter& writer_;
     archive::PassListModel* model_ = nullptr;
@@ -55,6 +64,8 @@ private:
     QPushButton* export_ = nullptr;
     QLabel* status_ = nullptr;
     QTimer reload_; // new passes are shown after writes settle
+    bool shownBefore_ = false;
+    bool fitted_ = false; // the columns fit the first rows of the list
 };
 
 } // namespace kestivo::ui
