@@ -90,6 +90,11 @@ e2e_launch "$work/kestivo"
 pid=$E2E_LAST_PID
 wid=$(e2e_wait_window "Kestivo (Pelmar)")
 e2e_type "$wid" "M6 0A1 3F2 2"
+# The keystrokes must have reached the program before its display goes: a key
+# still in the connection when the X server dies was never typed. With the
+# archive locked nothing outside shows the last one arriving, so give the
+# program a moment.
+sleep 1
 kill "$E2E_XVFB_PID"
 wait "$E2E_XVFB_PID" 2>/dev/null || true
 E2E_XVFB_PID=
