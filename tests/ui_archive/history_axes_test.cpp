@@ -259,7 +259,7 @@ private slots:
         QTest::addColumn<QRect>("anchor");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("place");
-        const QRect screen(0, 0, 1920, 1040);
+        // On a screen of 1920 x 1040.
         QTest::newRow("right") << QRect(100, 50, 680, 500) << QSize(900, 480)
                                << QRect(780, 50, 900, 480);
         QTest::newRow("left") << QRect(1100, 50, 680, 500) << QSize(900, 480)
