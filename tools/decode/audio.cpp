@@ -32,19 +32,6 @@ struct SoundFile {
     }
 };
 
-bool WriteOut(std::ostream& out, const std::string& text, std::ostream& err) {
-    errno = 0;
-    out << text;
-    out.flush();
-    if (out)
-        return true;
-    err << kProgram << ": cannot write the output";
-    if (errno != 0)
-        err << ": " << std::strerror(errno);
-    err << '\n';
-    return false;
-}
-
 } // namespace
 
 int RunAudio(const Options& options, std::ostream& out, std::ostream& err) {
@@ -135,7 +122,7 @@ int RunAudio(const Options& options, std::ostream& out, std::ostream& err) {
         output = ReceivedJson(text, start);
     else
         output = ReceivedLines(text);
-    return WriteOut(out, output, err) ? 0 : 1;
+    return WriteOutput(out, output, err) ? 0 : 1;
 }
 
 } // namespace kestivo::decode

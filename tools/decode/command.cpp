@@ -46,8 +46,13 @@ bool DecodeAll(int fd, SourceTextDecoder& decoder, std::string& problem) {
     }
 }
 
-// Writes the text and flushes; a failure is told on `err`.
-bool Write(std::ostream& out, const std::string& text, std::ostream& err) {
+std::string Formatted(const TelemetryState& state, const ValueFormat* form) {
+    return form != nullptr ? form->write(state) : FormatReport(state);
+}
+
+} // namespace
+
+bool WriteOutput(std::ostream& out, const std::string& text, std::ostream& err) {
     errno = 0;
     out << text;
     out.flush();
@@ -60,12 +65,6 @@ bool Write(std::ostream& out, const std::string& text, std::ostream& err) {
     return false;
 }
 
-std::string Formatted(const TelemetryState& state, const ValueFormat* form) {
-    return form != nullptr ? form->write(state) : FormatReport(state);
-}
-
-} // namespace
-
 int Run(std::span<const std::string_view> arguments, int standardInput, std::ostream& out,
         std::ostream& err, FollowRunner follow) {
     const ParsedArguments parsed = ParseArguments(arguments);
@@ -75,9 +74,9 @@ int Run(std::span<const std::string_view> arguments, int standardInput, std::ost
     }
     const Options& options = parsed.options;
     if (options.help)
-        return Write(out, UsageText(), err) ? 0 : 1;
+        return WriteOutput(out, UsageText(), err) ? 0 : 1;
     if (options.version)
-        return Write(out, VersionLine(), err) ? 0 : 1;
+        return WriteOutput(out, VersionLine(), err) ? 0 : 1;
     if (options.follow) {
         if (follow == nullptr) {
             err << kProgram << ": --follow is not available here\n";
@@ -109,7 +108,7 @@ int Run(std::span<const std::string_view> arguments, int standardInput, std::ost
         return 2;
     }
     decoder.Finish();
-    return Write(out, Formatted(state, options.form), err) ? 0 : 1;
+    return WriteOutput(out, Formatted(state, options.form), err) ? 0 : 1;
 }
 
 namespace {

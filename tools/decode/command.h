@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kestivo::decode {
@@ -26,6 +27,10 @@ using FollowRunner = int (*)(const Options& options, std::ostream& out, std::ost
 // --follow goes to `follow`; without one it is a usage error.
 int Run(std::span<const std::string_view> arguments, int standardInput, std::ostream& out,
         std::ostream& err, FollowRunner follow = nullptr);
+
+// Writes `text` to `out` and flushes; a failure is told on `err` as one
+// line. False when the output could not be written.
+bool WriteOutput(std::ostream& out, const std::string& text, std::ostream& err);
 
 // The program: Run over the arguments after the program name, with anything
 // unexpected (an exception) told as one line on `err` and status 1.
