@@ -84,6 +84,7 @@ void FollowController::Stop() {
     source_.reset();
     face_.Say({});
     UpdateChecks();
+    emit SourceChanged(nullptr);
 }
 
 void FollowController::Start(std::unique_ptr<live::TextSource> source) {
@@ -101,6 +102,7 @@ void FollowController::Start(std::unique_ptr<live::TextSource> source) {
             firstPass_ = false;
     });
     UpdateChecks();
+    emit SourceChanged(source_.get());
     source_->start();
 }
 

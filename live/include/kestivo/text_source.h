@@ -11,6 +11,8 @@
 
 namespace kestivo::live {
 
+class AudioFeed;
+
 class TextSource : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +33,9 @@ public:
     virtual void stop() = 0;
     // The name that archived passes of this source carry: "follow", "fldigi".
     virtual QString kind() const = 0;
+    // The audio a source decodes its text from, for a receiver window or a
+    // recording; null for sources of text (files, fldigi).
+    virtual AudioFeed* audioFeed() { return nullptr; }
 
     // How often a source looks for new text when nothing tells it (a file
     // without change notifications, fldigi asked by polling); half a second

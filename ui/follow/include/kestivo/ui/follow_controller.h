@@ -65,6 +65,9 @@ signals:
     // text, or empty when the source held it when following began (it has
     // no arrival time).
     void TextReceived(const QString& crlfPiece, const QDateTime& utc, const QString& source);
+    // The source followed changed: `source` began, or null when following
+    // stopped. A receiver window takes its audioFeed() from here.
+    void SourceChanged(kestivo::live::TextSource* source);
 
 private:
     void Start(std::unique_ptr<live::TextSource> source);
