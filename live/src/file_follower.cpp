@@ -63,27 +63,22 @@ FileFollower::~FileFollower() {
     closeFile();
 }
 
-void FileFollower::start() {
-    if (running_)
-        return;
-    running_ = true;
+void FileFollower::startReading() {
     pass_->reset();
     QTimer::singleShot(0, this, &FileFollower::check);
     timer_.setInterval(checkPeriod());
     timer_.start();
 }
 
-void FileFollower::stop() {
-    running_ = false;
+void FileFollower::stopReading() {
     timer_.stop();
     watcher_.reset();
     closeFile();
     pass_->reset();
-    setStatus(State::Stopped, {});
 }
 
 void FileFollower::check() {
-    if (!running_)
+    if (!running())
         return;
     int error = 0;
     const auto stamp = files::Stamp(path_, &error);
@@ -165,12 +160,9 @@ void FileFollower::closeFile() {
 
 void FileFollower::startPass() {
     // An unfinished UTF-8 sequence of the pass that ends is shown as U+FFFD.
-    const QString rest = pass_->finish();
-    if (!rest.isEmpty()) {
-        emit textArrived(rest);
-        if (!running_)
-            return;
-    }
+    reportText(pass_->finish());
+    if (!running())
+        return;
     pass_->reset();
     const auto stamp = files::StampOf(fd_);
     changeNs_ = stamp ? stamp->modifiedNs : 0;
@@ -183,8 +175,7 @@ void FileFollower::startPass() {
     }
     const QString text = pass_->take(bytes);
     setStatus(State::Following, QStringLiteral("following %1").arg(path_));
-    if (running_)
-        emit newPass(text);
+    reportStartOver(text);
 }
 
 // Whether the open file still holds the bytes of the pass read so far.
@@ -208,13 +199,12 @@ bool FileFollower::readAppended(bool endOfPass) {
     QString text = pass_->take(bytes);
     if (endOfPass)
         text += pass_->finish();
-    if (!text.isEmpty())
-        emit textArrived(text);
-    return running_;
+    reportText(text);
+    return running();
 }
 
 void FileFollower::watch() {
-    if (!notificationsEnabled_ || !running_)
+    if (!notificationsEnabled_ || !running())
         return;
     if (!watcher_) {
         watcher_ = std::make_unique<QFileSystemWatcher>();

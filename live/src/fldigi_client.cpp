@@ -34,10 +34,7 @@ FldigiClient::~FldigiClient() {
     }
 }
 
-void FldigiClient::start() {
-    if (running_)
-        return;
-    running_ = true;
+void FldigiClient::startReading() {
     passBegun_ = false;
     pass_->reset();
     QTimer::singleShot(0, this, &FldigiClient::poll);
@@ -45,8 +42,7 @@ void FldigiClient::start() {
     timer_.start();
 }
 
-void FldigiClient::stop() {
-    running_ = false;
+void FldigiClient::stopReading() {
     timer_.stop();
     if (reply_) {
         reply_->disconnect(this);
@@ -56,13 +52,12 @@ void FldigiClient::stop() {
     busy_ = false;
     tickMissed_ = false;
     pass_->reset();
-    setStatus(State::Stopped, {});
 }
 
 // One cycle: the length, then the bytes that are new. Cycles never overlap;
 // a tick that comes while one runs starts the next one as soon as it ends.
 void FldigiClient::poll() {
-    if (!running_)
+    if (!running())
         return;
     if (busy_) {
         tickMissed_ = true;
@@ -100,7 +95,7 @@ void FldigiClient::finished(QNetworkReply* reply, const ValueHandler& onValue) {
     reply->deleteLater();
     if (reply_ == reply)
         reply_ = nullptr;
-    if (!running_)
+    if (!running())
         return;
     const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && httpStatus == 0) {
@@ -177,19 +172,18 @@ void FldigiClient::bytesRead(const QByteArray& bytes, qint64 length, qint64 over
     }
     if (startsPass) {
         const QString rest = pass_->finish();
-        if (!rest.isEmpty())
-            emit textArrived(rest);
-        if (!running_)
+        reportText(rest);
+        if (!running())
             return;
         pass_->reset();
         passBegun_ = true;
     }
     const QString text = pass_->take(bytes.mid(overlap));
     if (startsPass)
-        emit newPass(text);
-    else if (!text.isEmpty())
-        emit textArrived(text);
-    if (!running_)
+        reportStartOver(text);
+    else
+        reportText(text);
+    if (!running())
         return;
     if (pass_->position() < length_)
         read(pass_->position(), length_ - pass_->position(), 0, false); // a long text, in parts

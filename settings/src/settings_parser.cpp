@@ -29,6 +29,23 @@ bool EqualsUpper(std::string_view text, std::string_view upperName) {
     return true;
 }
 
+constexpr int kMaxPassGapMinutes = 24 * 60;
+
+// A whole number of minutes from 1 to a day, digits only.
+std::optional<int> Minutes(std::string_view text) {
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    int minutes = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        minutes = minutes * 10 + (c - '0');
+    }
+    if (minutes < 1 || minutes > kMaxPassGapMinutes)
+        return std::nullopt;
+    return minutes;
+}
+
 void ApplyLine(std::string_view line, Settings& settings) {
     if (line.empty() || line.front() == '#')
         return;
@@ -47,6 +64,8 @@ void ApplyLine(std::string_view line, Settings& settings) {
         settings.archive = std::string(value);
     else if (EqualsUpper(key, "STATION"))
         settings.station = std::string(value);
+    else if (EqualsUpper(key, "PASS_GAP"))
+        settings.passGapMinutes = Minutes(value);
 }
 
 } // namespace

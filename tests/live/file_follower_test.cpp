@@ -25,13 +25,22 @@ using test::Append;
 using test::Replace;
 using test::Rewrite;
 
+using namespace std::chrono_literals;
+
+// A short check period keeps the cases quick; they wait on the signals.
+constexpr std::chrono::milliseconds kPeriod = 20ms;
+
 // Every case runs twice: with change notifications, and with the periodic
 // check alone, as on a file system whose notifications never arrive.
 class FollowFile : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        follower_.setNotificationsEnabled(GetParam());
+        Configure(follower_);
+    }
+    void Configure(FileFollower& follower) const {
+        follower.setNotificationsEnabled(GetParam());
+        follower.setCheckPeriod(kPeriod);
     }
     void TearDown() override {
         follower_.stop();
@@ -89,8 +98,6 @@ TEST_P(FollowFile, FileOverThePassSizeIsNotRead) {
 
 TEST_P(FollowFile, OneCharacterPerWrite) {
     Append(path_, "");
-    // With the periodic check alone every character costs a check period.
-    follower_.setCheckPeriod(std::chrono::milliseconds(20));
     follower_.start();
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
     const QString text = "RU2VEZ M2 1A2 3F4 S1 80 40 C0 FF";
@@ -227,7 +234,7 @@ TEST_P(FollowFile, FollowsTheFileOfItsExactName) {
             files::NameFromBytes(files::NameToBytes(dir_.path()) + '/' + name.bytes);
         Append(path, "RU2VEZ\n");
         FileFollower follower(path);
-        follower.setNotificationsEnabled(GetParam());
+        Configure(follower);
         SourceLog log(follower);
         follower.start();
         ASSERT_TRUE(log.waitForText("RU2VEZ\n")) << follower.status().toStdString();
@@ -241,7 +248,7 @@ TEST_P(FollowFile, FollowsTheFileOfItsExactName) {
 TEST_P(FollowFile, WaitsForAMissingFolder) {
     const QString path = QDir(dir_.path()).filePath("later/rx.txt");
     FileFollower follower(path);
-    follower.setNotificationsEnabled(GetParam());
+    Configure(follower);
     SourceLog log(follower);
     follower.start();
     ASSERT_TRUE(log.waitForStatus("waiting for " + path));
@@ -270,9 +277,8 @@ TEST_P(FollowFile, NothingArrivesAfterStop) {
     const qsizetype events = log_.events.size();
     Append(path_, "M2 1A2 3F4\n");
     Rewrite(path_, "");
-    // Two check periods without a signal.
-    EXPECT_FALSE(log_.waitFor([&] { return log_.events.size() > events; },
-                              2 * FileFollower::kCheckPeriod + std::chrono::milliseconds(200)));
+    // Ten check periods without a signal.
+    EXPECT_FALSE(log_.waitFor([&] { return log_.events.size() > events; }, 10 * kPeriod));
 
     // Started again, the file's text is a new pass.
     Append(path_, "DA2ROV\n");

@@ -14,9 +14,17 @@ using test::FakeFldigi;
 using test::SourceLog;
 using Kind = SourceLog::Event::Kind;
 
+using namespace std::chrono_literals;
+
+// A short poll period keeps the cases quick; they wait on the signals.
+constexpr std::chrono::milliseconds kPeriod = 20ms;
+
 class FollowFldigi : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(fldigi_.listening()); }
+    void SetUp() override {
+        ASSERT_TRUE(fldigi_.listening());
+        client_.setCheckPeriod(kPeriod);
+    }
     void TearDown() override { client_.stop(); }
 
     // fldigi holds `text` when following starts; it becomes the first pass.
@@ -114,7 +122,7 @@ TEST_F(FollowFldigi, NotRunningAtStartIsRetriedQuietly) {
     EXPECT_EQ(log_.passes, 0);
     // Several attempts later still one status.
     QSignalSpy attempts(&client_, &TextSource::statusChanged);
-    EXPECT_FALSE(attempts.wait(3 * static_cast<int>(FldigiClient::kPollPeriod.count())));
+    EXPECT_FALSE(attempts.wait(static_cast<int>((10 * kPeriod).count())));
 
     FakeFldigi started(port);
     ASSERT_TRUE(started.listening());
@@ -187,7 +195,7 @@ TEST_F(FollowFldigi, NothingArrivesAfterStop) {
     const qsizetype asked = fldigi_.methods().size();
     fldigi_.append("M2 1A2 3F4 ");
     EXPECT_FALSE(
-        log_.waitFor([&] { return log_.events.size() > events; }, 3 * FldigiClient::kPollPeriod));
+        log_.waitFor([&] { return log_.events.size() > events; }, 10 * kPeriod));
     EXPECT_EQ(fldigi_.methods().size(), asked);
 }
 

@@ -136,6 +136,41 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveCase{"CommentedOut", "#ARCHIVE=none\n#STATION=x", std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<ArchiveCase>& info) { return std::string(info.param.name); });
 
+// PASS_GAP: the minutes of silence that end a followed pass, a whole number
+// from 1 to a day; any other value leaves the program's default.
+struct PassGapCase {
+    const char* name;
+    std::string text;
+    std::optional<int> minutes;
+};
+
+void PrintTo(const PassGapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PassGapKey : public ::testing::TestWithParam<PassGapCase> {};
+
+TEST_P(PassGapKey, GivesWholeMinutes) {
+    EXPECT_EQ(ParseSettings(GetParam().text).passGapMinutes, GetParam().minutes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PassGapKey,
+    ::testing::Values(PassGapCase{"Absent", "FLDIGI=a:1", std::nullopt},
+                      PassGapCase{"Minutes", "PASS_GAP = 12", 12},
+                      PassGapCase{"LowerCaseKey", "pass_gap=1", 1},
+                      PassGapCase{"ADay", "PASS_GAP=1440", 1440},
+                      PassGapCase{"LongerThanADay", "PASS_GAP=1441", std::nullopt},
+                      PassGapCase{"Zero", "PASS_GAP=0", std::nullopt},
+                      PassGapCase{"Negative", "PASS_GAP=-5", std::nullopt},
+                      PassGapCase{"NotWhole", "PASS_GAP=2.5", std::nullopt},
+                      PassGapCase{"WithUnit", "PASS_GAP=5min", std::nullopt},
+                      PassGapCase{"Empty", "PASS_GAP=", std::nullopt},
+                      PassGapCase{"HugeNumber", "PASS_GAP=99999999999999999999", std::nullopt},
+                      PassGapCase{"LastLineWins", "PASS_GAP=3\r\nPASS_GAP=7", 7},
+                      PassGapCase{"LastLineUnreadable", "PASS_GAP=3\nPASS_GAP=x", std::nullopt}),
+    [](const ::testing::TestParamInfo<PassGapCase>& info) { return std::string(info.param.name); });
+
 TEST(SettingsRobustness, EveryByteValueIsJustText) {
     std::string junk;
     for (int b = 0; b < 256; ++b)

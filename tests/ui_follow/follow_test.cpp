@@ -75,14 +75,15 @@ struct FollowingWindow : test::Window {
 class StandInSource : public kestivo::live::TextSource {
 public:
     explicit StandInSource(QString target) : target_(std::move(target)) {}
-    void start() override {
-        setStatus(State::Following, "standing in for " + target_);
-        QTimer::singleShot(0, this, [this] { emit newPass("M2 1A2 3F4\n"); });
-    }
-    void stop() override { setStatus(State::Stopped, {}); }
     QString kind() const override { return QStringLiteral("stand-in"); }
 
 private:
+    void startReading() override {
+        setStatus(State::Following, "standing in for " + target_);
+        QTimer::singleShot(0, this, [this] { reportText("M2 1A2 3F4\n"); });
+    }
+    void stopReading() override {}
+
     QString target_;
 };
 
@@ -209,6 +210,29 @@ private slots:
         QCOMPARE(w.session->Current().Snapshot().source, PassSource{"stand-in-archived"});
         item->trigger();
         QVERIFY(w.following->Source() == nullptr);
+    }
+
+    // conf.ini's PASS_GAP reaches every source followed, whatever its kind.
+    void passGapComesFromTheSettings_data() {
+        QTest::addColumn<QByteArray>("confIni");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("default") << QByteArray() << 5;
+        QTest::newRow("set") << QByteArray("PASS_GAP = 12\n") << 12;
+        QTest::newRow("unreadable") << QByteArray("PASS_GAP = soon\n") << 5;
+    }
+    void passGapComesFromTheSettings() {
+        QFETCH(QByteArray, confIni);
+        QFETCH(int, minutes);
+        test::Window w(kestivo::settings::ParseSettings(confIni.toStdString()));
+        FollowController following(w.form->Face());
+        QTemporaryDir dir;
+        const std::pair<QString, QString> targets[] = {{"follow", dir.filePath("rx.txt")},
+                                                       {"fldigi", "127.0.0.1:9"}};
+        for (const auto& [kind, target] : targets) {
+            QVERIFY(following.Follow(kind, target));
+            QCOMPARE(following.Source()->passGap(), std::chrono::milliseconds(minutes * 60000));
+        }
+        following.Stop();
     }
 
     // Without its row, the kind is unknown everywhere, and an archived pass

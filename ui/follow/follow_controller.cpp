@@ -64,6 +64,8 @@ bool FollowController::Follow(const QString& kind, const QString& target) {
         UpdateChecks();
         return false;
     }
+    if (settings_.passGapMinutes)
+        made.source->setPassGap(std::chrono::minutes(*settings_.passGapMinutes));
     Start(std::move(made.source));
     return true;
 }

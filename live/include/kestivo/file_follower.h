@@ -6,7 +6,7 @@
 // that open, append one character and close, with appends that end inside a
 // UTF-8 sequence (the sequence waits for its rest), and with a file that is
 // truncated, written again from its start, or replaced by another file (log
-// rotation): each of these starts a new pass with the new text. What was
+// rotation): each of these begins the text again (a new pass). What was
 // appended to a replaced file before it went away still arrives first.
 // Change notifications (QFileSystemWatcher) bring appends at once; a check
 // every half second besides catches what they miss, since on some file
@@ -48,8 +48,6 @@ public:
     explicit FileFollower(const QString& path, QObject* parent = nullptr);
     ~FileFollower() override;
 
-    void start() override;
-    void stop() override;
     QString kind() const override { return QStringLiteral("follow"); }
 
     // The followed file, as an absolute path.
@@ -60,6 +58,8 @@ public:
     void setNotificationsEnabled(bool enabled) { notificationsEnabled_ = enabled; }
 
 private:
+    void startReading() override;
+    void stopReading() override;
     void check();
     bool openFile();
     void closeFile();
@@ -75,7 +75,6 @@ private:
     QTimer timer_;
     std::unique_ptr<QFileSystemWatcher> watcher_;
     std::unique_ptr<PassReader> pass_;
-    bool running_ = false;
     bool notificationsEnabled_ = true;
     int fd_ = -1;
     // Identity of the open file when it was opened, and its last seen change time.

@@ -5,10 +5,10 @@
 // `text.get_rx(start, length)` for the new bytes (base64). These only read:
 // fldigi's receive buffer stays as it is for every other client
 // (`rx.get_data`, which empties it, is never called). The first text read
-// becomes a new pass. A length smaller than before means fldigi was
-// restarted or its receive pane cleared: a new pass from the start. A text
-// that grew past the old length but no longer holds the bytes last read
-// (fldigi restarted while it was not reachable) is a new pass as well.
+// begins the text. A length smaller than before means fldigi was
+// restarted or its receive pane cleared: the text begins again (a new pass,
+// TextSource decides). So does a text that grew past the old length but no
+// longer holds the bytes last read (fldigi restarted while not reachable).
 // Requests time out after 2 s; while fldigi is not running it keeps trying
 // quietly, every half second.
 //
@@ -67,13 +67,13 @@ public:
     explicit FldigiClient(const FldigiAddress& address = {}, QObject* parent = nullptr);
     ~FldigiClient() override;
 
-    void start() override;
-    void stop() override;
     QString kind() const override { return QStringLiteral("fldigi"); }
 
     FldigiAddress address() const { return address_; }
 
 private:
+    void startReading() override;
+    void stopReading() override;
     using ValueHandler = std::function<void(const QVariant&)>;
 
     void poll();
@@ -91,10 +91,9 @@ private:
     QTimer timer_;
     QPointer<QNetworkReply> reply_;
     std::unique_ptr<PassReader> pass_;
-    bool running_ = false;
     bool busy_ = false;       // a poll cycle is under way
     bool tickMissed_ = false; // the timer fired while it was
-    bool passBegun_ = false;
+    bool passBegun_ = false; // fldigi's text was read from its start since start()
     qint64 length_ = 0; // fldigi's length in this cycle
 };
 

@@ -8,7 +8,8 @@
 // IMAGE_PATH, ARCHIVE and STATION values keep their letters as written,
 // because file names, addresses and passwords are case-sensitive. The FLDIGI
 // value (where fldigi's XML-RPC server listens, HOST:PORT) is kept as
-// written; the follower of fldigi reads it. The last line of a key wins;
+// written; the follower of fldigi reads it. PASS_GAP is a whole number of
+// minutes. The last line of a key wins;
 // unknown keys are ignored.
 //
 // Bytes are taken as they are: a UTF-8 byte order mark at the very start of
@@ -36,6 +37,10 @@ struct Settings {
     std::optional<std::string> archive{};
     // The name under which this station archives its passes (STATION).
     std::optional<std::string> station{};
+    // The minutes of silence after which a followed source's next text
+    // begins a new pass (PASS_GAP), a whole number from 1 to 1440; none when
+    // absent or any other value (the followers' default then holds).
+    std::optional<int> passGapMinutes{};
 
     bool operator==(const Settings&) const = default;
 };
