@@ -18,7 +18,24 @@ QString TooLarge(const QString& path) {
                              .arg(kMaxPassFileBytes / (1024 * 1024)));
 }
 
+bool IsNotText(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 && u != u'\t' && u != u'\n' && u != u'\v' && u != u'\f' && u != u'\r';
+}
+
 } // namespace
+
+qsizetype LeaveOutNotText(QString& text) {
+    const qsizetype before = text.size();
+    text.removeIf(IsNotText);
+    return before - text.size();
+}
+
+QString NotTextLeftOut(qint64 count) {
+    return QStringLiteral("%1 %2 not text, left out")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("byte was") : QStringLiteral("bytes were"));
+}
 
 void PassTextReader::Feed(QByteArrayView bytes) {
     units_.resize(Utf8StreamDecoder::MaxUnits(static_cast<std::size_t>(bytes.size())));
@@ -99,6 +116,9 @@ PassFile ReadPassFile(const QString& path) {
     }
     reader.Finish();
     out.text = reader.TakeText();
+    if (const qsizetype notText = LeaveOutNotText(out.text))
+        out.warning =
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), NotTextLeftOut(notText));
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,89 @@ TEST_P(FollowFile, NothingArrivesAfterStop) {
     follower_.start();
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
     EXPECT_EQ(log_.passText, "DA2ROV\n");
+}
+
+// Log rotation that renames the file and makes the new one later: the
+// writer goes on appending to the renamed file meanwhile, and that text still
+// arrives; once another file takes the path, the old one is read to its end.
+TEST_P(FollowFile, RenamedFileIsReadToItsEndBeforeTheNewOne) {
+    Append(path_, "RU2VEZ\n");
+    follower_.start();
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\n"));
+    const QString old = path_ + ".1";
+    ASSERT_EQ(::rename(files::NameToBytes(path_).constData(), files::NameToBytes(old).constData()),
+              0);
+    ASSERT_TRUE(log_.waitForStatus("waiting for " + path_));
+    Append(old, "M2 1A2 3F4\n");
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\nM2 1A2 3F4\n"));
+
+    // Its last line, and the new file, before the follower looks again.
+    Append(old, "S1 80 40 C0 FF\n");
+    Append(path_, "DA2ROV\n");
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
+    EXPECT_EQ(log_.passTexts(), QStringList({"RU2VEZ\nM2 1A2 3F4\nS1 80 40 C0 FF\n", "DA2ROV\n"}));
+    EXPECT_EQ(follower_.status(), Following());
+
+    // The old file is no longer followed.
+    Append(old, "S2 9A\n");
+    Append(path_, "M4 003 01F\n");
+    ASSERT_TRUE(log_.waitForText("DA2ROV\nM4 003 01F\n"));
+    EXPECT_EQ(log_.passes, 2);
+}
+
+// A FIFO is one stream: its text arrives as it is written, whether one
+// writer keeps it open across pauses or writers open and close it in turn,
+// and no writer ever finds it without a reader (SIGPIPE would end it).
+TEST_P(FollowFile, APipeIsReadAsAStreamItsWritersNeverLoseTheReader) {
+    ASSERT_EQ(::mkfifo(files::NameToBytes(path_).constData(), 0600), 0);
+    follower_.start();
+    ASSERT_TRUE(log_.waitForStatus(Following()));
+    QProcess writer;
+    QSignalSpy writerDone(&writer, &QProcess::finished);
+    writer.start("/bin/sh", {"-c",
+                             "exec 3>\"$1\" || exit 3\n"
+                             "for line in RU2VEZ 'M2 1A2 3F4' 'S1 80 40 C0 FF'; do\n"
+                             "  printf '%s\\n' \"$line\" >&3 || exit 4; sleep 0.1\n"
+                             "done\n"
+                             "exec 3>&-\n"
+                             "printf 'M4 003' > \"$1\" || exit 5; sleep 0.1\n"
+                             "printf ' 01F\\n' > \"$1\" || exit 6\n",
+                             "writer", path_});
+    ASSERT_TRUE(writer.waitForStarted());
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\nM2 1A2 3F4\nS1 80 40 C0 FF\nM4 003 01F\n"))
+        << log_.passText.toStdString();
+    ASSERT_TRUE(!writerDone.isEmpty() || writerDone.wait(10000));
+    EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    EXPECT_EQ(log_.passes, 1);
+    EXPECT_EQ(follower_.status(), Following());
+    EXPECT_EQ(follower_.state(), TextSource::State::Following);
+
+    // A writer after a quiet spell is still heard.
+    QProcess late;
+    QSignalSpy lateDone(&late, &QProcess::finished);
+    late.start("/bin/sh", {"-c", "printf 'DA2ROV\\n' > \"$1\"", "late", path_});
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\nM2 1A2 3F4\nS1 80 40 C0 FF\nM4 003 01F\nDA2ROV\n"));
+    ASSERT_TRUE(!lateDone.isEmpty() || lateDone.wait(10000));
+    EXPECT_EQ(late.exitCode(), 0);
+}
+
+// Bytes that are not text (what binary files are full of) never reach the
+// pass unsaid: they are left out and the status line counts them, as for a
+// pass file that is opened.
+TEST_P(FollowFile, BytesThatAreNotTextAreLeftOutAndSaid) {
+    Append(path_, QByteArray("RU2VEZ\n\0\x01", 9));
+    follower_.start();
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\n"));
+    EXPECT_EQ(follower_.status(), Following() + "; 2 bytes were not text, left out");
+    Append(path_, "M2 1A2\x1B 3F4\n");
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\nM2 1A2 3F4\n"));
+    EXPECT_EQ(follower_.status(), Following() + "; 3 bytes were not text, left out");
+    // Tab, form feed and line breaks are text.
+    Append(path_, "S1\t80\f\r\n");
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\nM2 1A2 3F4\nS1\t80\f\r\n"));
+    EXPECT_EQ(follower_.status(), Following() + "; 3 bytes were not text, left out");
+    EXPECT_EQ(log_.passes, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Notifications, FollowFile, ::testing::Bool(),

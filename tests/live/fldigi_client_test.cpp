@@ -194,8 +194,7 @@ TEST_F(FollowFldigi, NothingArrivesAfterStop) {
     const qsizetype events = log_.events.size();
     const qsizetype asked = fldigi_.methods().size();
     fldigi_.append("M2 1A2 3F4 ");
-    EXPECT_FALSE(
-        log_.waitFor([&] { return log_.events.size() > events; }, 10 * kPeriod));
+    EXPECT_FALSE(log_.waitFor([&] { return log_.events.size() > events; }, 10 * kPeriod));
     EXPECT_EQ(fldigi_.methods().size(), asked);
 }
 

@@ -103,6 +103,43 @@ TEST(ReadPassFile, ReadsTextAndModificationTime) {
     EXPECT_EQ(file.text.toStdString(), "RU2VEZ\r\nM2 1A2 \uFFFD\r\n\uFEFF");
     EXPECT_EQ(file.modifiedUtc, utc);
     EXPECT_EQ(file.modifiedUtc.timeSpec(), Qt::UTC);
+    EXPECT_TRUE(file.warning.isEmpty());
+}
+
+TEST(LeaveOutNotText, DropsTheBytesOfBinaryFilesOnly) {
+    const struct {
+        const char* what;
+        QString text;
+        QString kept;
+    } cases[] = {
+        {"telemetry", "RU2VEZ M2 1A2 3F4 = <AR>", "RU2VEZ M2 1A2 3F4 = <AR>"},
+        {"spacing and line breaks", "\t\n\v\f\r", "\t\n\v\f\r"},
+        {"NUL", QString::fromLatin1("A\0B", 3), "AB"},
+        {"controls", "\x01\x02\x07\x08\x0E\x1B[0m\x1F", "[0m"},
+        {"DEL, Latin-1, replacement, other scripts",
+         QString::fromUtf8("\x7F\xC3\xA9\xEF\xBF\xBD\xE2\x82\xAC"),
+         QString::fromUtf8("\x7F\xC3\xA9\xEF\xBF\xBD\xE2\x82\xAC")},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString text = c.text;
+        EXPECT_EQ(LeaveOutNotText(text), c.text.size() - c.kept.size());
+        EXPECT_EQ(text, c.kept);
+    }
+    EXPECT_EQ(NotTextLeftOut(1), "1 byte was not text, left out");
+    EXPECT_EQ(NotTextLeftOut(3), "3 bytes were not text, left out");
+}
+
+// A file with bytes that are not text opens without them, and says so.
+TEST(ReadPassFile, BytesThatAreNotTextAreLeftOutAndSaid) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pass.txt"));
+    WriteFile(path, QByteArray("RU2VEZ\n\0\0M2\x01 1A2\n", 17), QDateTime::currentDateTimeUtc());
+    const PassFile file = ReadPassFile(path);
+    ASSERT_TRUE(file.Read()) << file.error.toStdString();
+    EXPECT_EQ(file.text.toStdString(), "RU2VEZ\r\nM2 1A2\r\n");
+    EXPECT_EQ(file.warning.toStdString(), path.toStdString() + ": 3 bytes were not text, left out");
 }
 
 TEST(ReadPassFile, ReadsAFileOfExactlyTheLargestSize) {
@@ -111,7 +148,11 @@ TEST(ReadPassFile, ReadsAFileOfExactlyTheLargestSize) {
     MakeSparse(path, kMaxPassFileBytes);
     const PassFile file = ReadPassFile(path);
     ASSERT_TRUE(file.Read()) << file.error.toStdString();
-    EXPECT_EQ(file.text.size(), kMaxPassFileBytes);
+    // A sparse file reads as NUL bytes, which are no text.
+    EXPECT_TRUE(file.text.isEmpty());
+    EXPECT_EQ(file.warning.toStdString(), path.toStdString() + ": " +
+                                              std::to_string(kMaxPassFileBytes) +
+                                              " bytes were not text, left out");
 }
 
 TEST(ReadPassFile, RefusesWhatIsNoPassFileNamingIt) {

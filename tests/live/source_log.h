@@ -62,6 +62,17 @@ public:
                 return true;
         return false;
     }
+    // The text of each pass, in order: its new pass and the text after it.
+    QStringList passTexts() const {
+        QStringList texts;
+        for (const Event& e : events) {
+            if (e.kind == Event::Kind::NewPass)
+                texts.append(e.text);
+            else if (e.kind == Event::Kind::Text && !texts.isEmpty())
+                texts.last() += e.text;
+        }
+        return texts;
+    }
     int count(Event::Kind kind) const {
         int n = 0;
         for (const Event& e : events)

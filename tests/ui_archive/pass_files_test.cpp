@@ -185,6 +185,21 @@ private slots:
         QCOMPARE(w.Status(), notThere + "; " + tooLarge);
     }
 
+    // Bytes that are not text never reach the box or the archive unsaid:
+    // the file opens without them, and the status line and a warning say so.
+    void bytesThatAreNotTextAreLeftOutAndSaid() {
+        FilesWindow w;
+        const QString binary =
+            w.Write("binary.txt", QByteArray("RU2VEZ\n\0\x01M2 1A2 3F4\n", 20), kMarch4);
+        w.toOpen = {binary};
+        w.Item("MenuFileOpenPass")->trigger();
+        QCOMPARE(w.Archived(), QStringList{"RU2VEZ|M2 1A2 3F4|"});
+        QCOMPARE(w.Input()->toPlainText(), QString("RU2VEZ\nM2 1A2 3F4\n"));
+        const QString said = binary + ": 2 bytes were not text, left out";
+        QCOMPARE(w.warnings, QStringList{said});
+        QCOMPARE(w.Status(), said);
+    }
+
     void withoutAnArchiveAFileStillOpens() {
         FilesWindow w(std::string("none"));
         w.toOpen = {w.Write("pass.txt", "RU2VEZ\r\nM2 1A2 3F4")};

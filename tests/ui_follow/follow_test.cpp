@@ -304,6 +304,69 @@ private slots:
                               "2 follow S1 1 live", "3 follow M6 1 live"}));
     }
 
+    // A pass cut short by truncation moments after its last text arrived,
+    // well within the archive's delay: the pass that ends is archived with
+    // that text before the next pass begins.
+    void textJustBeforeATruncationIsArchived_data() {
+        QTest::addColumn<QByteArray>("before");    // the file when following starts
+        QTest::addColumn<QByteArray>("appended");  // arrives live
+        QTest::addColumn<QByteArray>("rewritten"); // the file truncated and written again
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("emptied") << QByteArray("M2 1A2 3F4\n") << QByteArray("S1 52 C4 2A 30\n")
+                                 << QByteArray()
+                                 << QStringList({"1 follow M2 1 -", "1 follow S1 1 live"});
+        QTest::newRow("emptied, all live") << QByteArray() << QByteArray("S1 52 C4 2A 30\n")
+                                           << QByteArray() << QStringList({"1 follow S1 1 live"});
+        QTest::newRow("found text only, emptied")
+            << QByteArray("M2 1A2 3F4\n") << QByteArray() << QByteArray()
+            << QStringList({"1 follow M2 1 -"});
+        QTest::newRow("held back by the line maker, emptied")
+            << QByteArray() << QByteArray("M2 1A2 3F4 RU2VE") << QByteArray()
+            << QStringList({"1 follow M2 1 live"});
+        QTest::newRow("one character, emptied") << QByteArray("M2 1A2 3F4\n") << QByteArray("S")
+                                                << QByteArray() << QStringList({"1 follow M2 1 -"});
+        QTest::newRow("written again")
+            << QByteArray() << QByteArray("M2 1A2 3F4\n") << QByteArray("M6 0A1 3F2 2\n")
+            << QStringList({"1 follow M2 1 live", "2 follow M6 1 live"});
+    }
+    void textJustBeforeATruncationIsArchived() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, appended);
+        QFETCH(QByteArray, rewritten);
+        QFETCH(QStringList, records);
+        FollowingWindow w;
+        const QString path = w.dir.filePath("rx.txt");
+        Rewrite(path, before);
+        w.following->FollowFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Status(), "following " + path, kWaitMs);
+        Append(path, appended);
+        QString shown = QString::fromLatin1(before + appended);
+        if (shown.endsWith("RU2VE"))
+            shown.chop(5); // may begin a call sign: held back until more comes
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), shown, kWaitMs);
+        Rewrite(path, rewritten);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString::fromLatin1(rewritten), kWaitMs);
+        QCOMPARE(w.ArchivedRecords(), records);
+    }
+
+    // A followed file's bytes that are not text are left out of the box and
+    // the archive, and the status line says so.
+    void followedBytesThatAreNotTextAreLeftOutAndSaid() {
+        FollowingWindow w;
+        const QString path = w.dir.filePath("rx.txt");
+        Rewrite(path, "");
+        w.following->FollowFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Status(), "following " + path, kWaitMs);
+        Append(path, QByteArray("M2 1A2\0 3F4\n", 12));
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M2 1A2 3F4\n"), kWaitMs);
+        QCOMPARE(w.Status(), "following " + path + "; 1 byte was not text, left out");
+        w.session->Current().Flush();
+        QVERIFY(w.session->Writer()->Flush(20s));
+        QCOMPARE(test::PeekArchive(w.dir.filePath(QStringLiteral("archive.sqlite")),
+                                   QStringLiteral("SELECT text FROM passes")),
+                 QStringList({"M2 1A2 3F4\r\n"}));
+    }
+
     // A decoder that prints a long run without a break (noise, a stuck key):
     // the box keeps the followed line in pieces as it does a typed one, and
     // the decoder, the archive and the box's rows see one whole line.

@@ -115,6 +115,9 @@ QStringList PassFiles::Open(const QStringList& paths) {
             failures << file.error;
             continue;
         }
+        // Opened, but not all of it was text: said as a failure is.
+        if (!file.warning.isEmpty())
+            failures << file.warning;
         if (last)
             session_.Current().Take(*last);
         last = archive::PassSnapshot{archive::NewPassKey(), 0,

@@ -93,7 +93,7 @@ private:
     std::unique_ptr<PassReader> pass_;
     bool busy_ = false;       // a poll cycle is under way
     bool tickMissed_ = false; // the timer fired while it was
-    bool passBegun_ = false; // fldigi's text was read from its start since start()
+    bool passBegun_ = false;
     qint64 length_ = 0; // fldigi's length in this cycle
 };
 

@@ -21,6 +21,15 @@ namespace kestivo::live {
 // larger file is almost certainly not a pass.
 inline constexpr qint64 kMaxPassFileBytes = 64LL * 1024 * 1024;
 
+// Leaves out of `text` what no text holds: NUL and the other control
+// characters but tab, line feed, vertical tab, form feed and carriage return,
+// the bytes that binary files are full of and a CW decoder never writes.
+// Every file read as pass text (opened or followed) goes through it, and its
+// reader says how many were left out. Gives that number.
+qsizetype LeaveOutNotText(QString& text);
+// What the status line says of them: "3 bytes were not text, left out".
+QString NotTextLeftOut(qint64 count);
+
 // Turns UTF-8 bytes that arrive in pieces, cut anywhere, into pass text with
 // CR LF breaks; the text is the same however the bytes were cut.
 class PassTextReader final : private LineSink {
@@ -48,13 +57,15 @@ struct PassFile {
     QString text;          // CR LF breaks
     QDateTime modifiedUtc; // the file's modification time
     QString error;         // "<path> ...": why the file was not read; empty when read
+    QString warning;       // "<path>: ...": what was left out of a file read; or empty
     bool Read() const { return error.isEmpty(); }
 };
 
 // Reads the regular file `path` as a pass. Refused with a message naming the
 // file: a folder (PassFilePaths leaves one only when it holds no files),
 // anything else that is not a regular file (a device, a pipe), a file over
-// kMaxPassFileBytes, a file that cannot be opened or read.
+// kMaxPassFileBytes, a file that cannot be opened or read. Bytes that are not
+// text are left out of a file read, which `warning` says.
 PassFile ReadPassFile(const QString& path);
 
 // The files that `paths` (chosen, dropped or named on the command line) open,
