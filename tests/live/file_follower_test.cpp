@@ -1,6 +1,7 @@
 #include "kestivo/file_follower.h"
 #include "kestivo/pass_file.h"
 
+#include "file_permissions.h"
 #include "file_writers.h"
 #include "source_log.h"
 
@@ -351,6 +352,40 @@ TEST_P(FollowFile, APipeIsReadAsAStreamItsWritersNeverLoseTheReader) {
     ASSERT_TRUE(log_.waitForText("RU2VEZ\nM2 1A2 3F4\nS1 80 40 C0 FF\nM4 003 01F\nDA2ROV\n"));
     ASSERT_TRUE(!lateDone.isEmpty() || lateDone.wait(10000));
     EXPECT_EQ(late.exitCode(), 0);
+}
+
+// A FIFO that may only be read is read as well: its writers, one keeping it
+// open across a pause and then one that opens and closes it, are heard and
+// never find it without a reader.
+TEST_P(FollowFile, APipeThatMayOnlyBeReadIsReadToo) {
+    ASSERT_EQ(::mkfifo(files::NameToBytes(path_).constData(), 0444), 0);
+    // Root (CI) opens it for writing unless its capabilities are dropped;
+    // the writers are other processes and keep theirs.
+    const test_support::FilePermissionsHold permissionsHold;
+    if (const int probe = ::open(files::NameToBytes(path_).constData(), O_RDWR | O_NONBLOCK);
+        probe >= 0) {
+        ::close(probe);
+        if (test_support::EveryCaseMustRun())
+            FAIL() << "cannot make a FIFO that may only be read here";
+        GTEST_SKIP() << "cannot make a FIFO that may only be read here";
+    }
+    follower_.start();
+    ASSERT_TRUE(log_.waitForStatus(Following()));
+    QProcess writer;
+    QSignalSpy writerDone(&writer, &QProcess::finished);
+    writer.start("/bin/sh", {"-c",
+                             "exec 3>\"$1\" || exit 3\n"
+                             "printf 'RU2VEZ\\n' >&3 || exit 4; sleep 0.1\n"
+                             "printf 'M2 1A2 3F4\\n' >&3 || exit 5\n"
+                             "exec 3>&-; sleep 0.1\n"
+                             "printf 'S1 80 40 C0 FF\\n' > \"$1\" || exit 6\n",
+                             "writer", path_});
+    ASSERT_TRUE(log_.waitForText("RU2VEZ\nM2 1A2 3F4\nS1 80 40 C0 FF\n"))
+        << log_.passText.toStdString();
+    ASSERT_TRUE(!writerDone.isEmpty() || writerDone.wait(10000));
+    EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    EXPECT_EQ(log_.passes, 1);
 }
 
 // Bytes that are not text (what binary files are full of) never reach the
