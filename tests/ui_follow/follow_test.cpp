@@ -325,7 +325,8 @@ private slots:
         item->trigger();
         QVERIFY(item->isChecked());
         QVERIFY(!w.Item("MenuFileFollowFile")->isChecked());
-        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("RU2VEZ \nM2 1A2 3F4 =\n"),
+        // fldigi's line feeds are its pane's layout: they read as spaces.
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("RU2VEZ \nM2 1A2 3F4 = "),
                                   kWaitMs);
         const QString address = fldigi.address().text();
         QCOMPARE(w.Status(), "following fldigi at " + address);
@@ -339,7 +340,7 @@ private slots:
         // It comes back restarted, with less text: a new pass from its start.
         fldigi.setText("M6 0A1 3F2 2\n");
         QVERIFY(fldigi.comeBack());
-        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M6 0A1 3F2 2\n"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M6 0A1 3F2 2 "), kWaitMs);
         QCOMPARE(w.Status(), "following fldigi at " + address);
 
         item->trigger();
@@ -347,11 +348,44 @@ private slots:
         QVERIFY(w.following->Source() == nullptr);
         QCOMPARE(w.Status(), QString());
         // The operator's text stays after stopping.
-        QCOMPARE(w.Input().toPlainText(), QString("M6 0A1 3F2 2\n"));
+        QCOMPARE(w.Input().toPlainText(), QString("M6 0A1 3F2 2 "));
 
         // fldigi's first text was there before following began.
         QCOMPARE(w.ArchivedRecords(),
                  QStringList({"1 fldigi M2 1 -", "1 fldigi S1 1 live", "2 fldigi M6 1 live"}));
+    }
+
+    // fldigi's pane wraps: a word read at the edge moves down, a group is
+    // cut by a wrap. The pass goes on as one, its groups whole, its lines
+    // with the times they arrived.
+    void fldigiRewrappingItsPaneIsOnePass() {
+        FakeFldigi fldigi;
+        QVERIFY(fldigi.listening());
+        fldigi.setWrap(19);
+        FollowingWindow w;
+        QVERIFY(w.following->FollowFldigi(fldigi.address().text()));
+        QTRY_COMPARE_WITH_TIMEOUT(w.Status(), "following fldigi at " + fldigi.address().text(),
+                                  kWaitMs);
+        const struct {
+            QByteArray received;
+            QByteArray pane; // as fldigi then shows it
+            QString box;
+        } steps[] = {
+            {"RU2VEZ M2 1A2 3F4 S", "RU2VEZ M2 1A2 3F4 S", "RU2VEZ \nM2 1A2 3F4 "},
+            {"1 80 40 C0 FF M4 0", "RU2VEZ M2 1A2 3F4\nS1 80 40 C0 FF M4 0",
+             "RU2VEZ \nM2 1A2 3F4 \nS1 80 40 C0 FF \nM4 0"},
+            {"03 01F = ", "RU2VEZ M2 1A2 3F4\nS1 80 40 C0 FF M4\n003 01F = ",
+             "RU2VEZ \nM2 1A2 3F4 \nS1 80 40 C0 FF \nM4 003 01F = "},
+        };
+        for (const auto& step : steps) {
+            fldigi.receive(step.received);
+            QCOMPARE(fldigi.text(), step.pane);
+            QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), step.box, kWaitMs);
+        }
+        QCOMPARE(w.state.Count(Tag::M4), 1);
+        QCOMPARE(w.state.M4Table.Record(1).field[0], 3.0);
+        QCOMPARE(w.ArchivedRecords(),
+                 QStringList({"1 fldigi M2 1 live", "1 fldigi M4 1 live", "1 fldigi S1 1 live"}));
     }
 
     void oneSourceAtATime() {
