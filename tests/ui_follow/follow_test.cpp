@@ -86,6 +86,33 @@ private:
     QString target_;
 };
 
+// A source that a test drives: it says what it received when told to.
+class DrivenSource : public kestivo::live::TextSource {
+public:
+    static inline DrivenSource* last = nullptr;
+    DrivenSource() { last = this; }
+    ~DrivenSource() override { last = nullptr; }
+    void start() override { setStatus(State::Following, QStringLiteral("driven")); }
+    void stop() override { setStatus(State::Stopped, {}); }
+    QString kind() const override { return QStringLiteral("stand-in"); }
+    void Receive(const QString& text) { emit textArrived(text); }
+    void Begin(const QString& text) { emit newPass(text); }
+};
+
+kestivo::live::SourceKind DrivenRow() {
+    return {QStringLiteral("stand-in"),
+            QStringLiteral("stand-in"),
+            QStringLiteral("Follow Driven"),
+            QStringLiteral("MenuFileFollowDriven"),
+            false,
+            QStringLiteral("--follow-driven"),
+            QStringLiteral("NAME"),
+            false,
+            [](const QString&, const kestivo::settings::Settings&) {
+                return kestivo::live::MadeSource{std::make_unique<DrivenSource>(), {}};
+            }};
+}
+
 kestivo::live::SourceKind StandInRow() {
     return {QStringLiteral("stand-in"),
             QStringLiteral("stand-in-archived"),
@@ -220,6 +247,53 @@ private slots:
         FollowingWindow w;
         QVERIFY(!w.following->Follow("stand-in", {}));
         QCOMPARE(w.Status(), QString("stand-in is no source that can be followed"));
+    }
+
+    // Each record keeps the time its line's own last character arrived:
+    // not that of spaces behind its separator seconds later, nor that of
+    // the next character or of stopping, when the line maker held its last
+    // characters back until then.
+    void linesKeepTheArrivalTimeOfTheirLastCharacter() {
+        const kestivo::live::ScopedSourceKind row(DrivenRow());
+        FollowingWindow w;
+        QDateTime now = QDateTime::fromString("2026-12-13T10:00:00Z", Qt::ISODate);
+        w.following->SetClock([&now] { return now; });
+        QVERIFY(w.following->Follow("stand-in", {}));
+        DrivenSource* source = DrivenSource::last;
+        QVERIFY(source != nullptr);
+        source->Begin({});
+        const struct {
+            int second; // when it arrives
+            const char* text;
+        } received[] = {
+            {1, "RU2VEZ M2 1A2 3F4 ="},
+            {4, " "},
+            {5, "\n"},
+            {6, "S1 80 40 C0 FD"},
+            {9, " "},
+            {10, "M4 003"},
+            {11, " 0"},
+            {12, "1F S2 9A 21 8C D2 M"},
+            {15, "6 000 012 D"},
+        };
+        const QDateTime start = now;
+        for (const auto& r : received) {
+            now = start.addSecs(r.second);
+            source->Receive(QString::fromLatin1(r.text));
+        }
+        now = start.addSecs(60);
+        w.following->Stop(); // the held "D" is given out
+        QCOMPARE(w.Input().toPlainText(), QString("RU2VEZ \nM2 1A2 3F4 = \nS1 80 40 C0 FD \n"
+                                                  "M4 003 01F \nS2 9A 21 8C D2 \nM6 000 012 D"));
+        QCOMPARE(w.state.M6Table.Record(1).field[2], 13.0);
+        w.session->Current().Flush();
+        QVERIFY(w.session->Writer()->Flush(20s));
+        QCOMPARE(test::PeekArchive(w.dir.filePath(QStringLiteral("archive.sqlite")),
+                                   QStringLiteral("SELECT tag, received_utc FROM records ORDER BY "
+                                                  "received_utc, tag")),
+                 QStringList({"M2 2026-12-13T10:00:01Z", "S1 2026-12-13T10:00:06Z",
+                              "M4 2026-12-13T10:00:12Z", "S2 2026-12-13T10:00:12Z",
+                              "M6 2026-12-13T10:00:15Z"}));
     }
 
     void fileArrivesAtTheEndWithoutMovingTheOperatorsCursor() {
