@@ -18,6 +18,7 @@
 
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -330,6 +331,64 @@ private slots:
         // live, in two passes.
         QCOMPARE(w.ArchivedRecords(), QStringList({"1 follow M2 1 live", "1 follow M2 2 live",
                                                    "1 follow S1 1 live", "2 follow M6 1 live"}));
+    }
+
+    // Following a file that already holds a long pass shows its newest line,
+    // and the lines that arrive then, unless the operator has scrolled away
+    // from the end or put the cursor elsewhere.
+    void newestLineShowsUnlessTheOperatorLooksElsewhere_data() {
+        QTest::addColumn<bool>("scrollAway");
+        QTest::addColumn<bool>("cursorAway");
+        QTest::newRow("left alone") << false << false;
+        QTest::newRow("scrolled to the top") << true << false;
+        QTest::newRow("cursor at the start") << false << true;
+    }
+    void newestLineShowsUnlessTheOperatorLooksElsewhere() {
+        QFETCH(bool, scrollAway);
+        QFETCH(bool, cursorAway);
+        FollowingWindow w;
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QPlainTextEdit& box = w.Input();
+        QScrollBar& bar = *box.verticalScrollBar();
+        const QString path = w.dir.filePath("rx.txt");
+        QByteArray pass;
+        for (int i = 0; i < 200; ++i)
+            pass += "M2 1A2 3F4\n";
+        Rewrite(path, pass);
+        w.following->FollowFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.state.Count(Tag::M2), 200, kWaitMs);
+        // The text's end is in view when the cursor at the end is.
+        const auto endInView = [&box] {
+            QTextCursor end(box.document());
+            end.movePosition(QTextCursor::End);
+            return box.viewport()->rect().intersects(box.cursorRect(end));
+        };
+        QVERIFY(bar.maximum() > 0);
+        QVERIFY(endInView());
+        QVERIFY(box.textCursor().atEnd());
+
+        if (scrollAway)
+            bar.setValue(0);
+        if (cursorAway) {
+            QTextCursor start = box.textCursor();
+            start.setPosition(0);
+            box.setTextCursor(start); // the start comes into view
+        }
+        const int view = bar.value();
+        const int cursor = box.textCursor().position();
+        for (int i = 0; i < 3; ++i) {
+            Append(path, "S1 80 40 C0 FF\n");
+            QTRY_COMPARE_WITH_TIMEOUT(w.state.Count(Tag::S1), i + 1, kWaitMs);
+            if (scrollAway || cursorAway) {
+                QCOMPARE(bar.value(), view);
+                QCOMPARE(box.textCursor().position(), cursor);
+                QVERIFY(!endInView());
+            } else {
+                QVERIFY(endInView());
+                QVERIFY(box.textCursor().atEnd());
+            }
+        }
     }
 
     void followedFileIsArchivedWithArrivalTimes() {

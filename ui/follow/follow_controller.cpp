@@ -116,7 +116,8 @@ void FollowController::OnNewPass(const QString& text) {
     for (const StampedPiece& piece : lines_->Feed(text.toStdU16String(), now))
         made += piece.text;
     // Replacing the whole text ends the earlier pass (the archive keeps it).
-    face_.Replace(made);
+    // The newest line shows, and so do the lines that arrive after it.
+    face_.Replace(made, true);
     const bool found = firstPass_;
     firstPass_ = false;
     emit TextReceived(found ? QString() : face_.InputText(), now, source_->kind());
