@@ -1,17 +1,17 @@
 // Follows fldigi's receive text through its XML-RPC server (HTTP POST to
 // /RPC2, on by default in fldigi at 127.0.0.1:7362).
 //
-// Every half second it asks `text.get_rx_length` and, when the text grew,
-// `text.get_rx(start, length)` for the new bytes (base64). These only read:
-// fldigi's receive buffer stays as it is for every other client
-// (`rx.get_data`, which empties it, is never called). The first text read
-// becomes a new pass. Whenever the length changed, the text is asked for
-// from a little before the read position: fldigi shows its pane as wrapped,
-// and re-wraps words already read (FldigiRxText, which reads its line feeds
-// as layout). When the characters read are still there, the text behind
-// them is new; when they are not (the receive pane cleared, fldigi
-// restarted, also while it was not reachable), a new pass begins with the
-// whole text.
+// Every half second it asks `text.get_rx_length` and, when the length
+// changed, `text.get_rx(start, length)` for the bytes from a little before
+// the read position to the end (base64). These only read: fldigi's receive
+// buffer stays as it is for every other client (`rx.get_data`, which
+// empties it, is never called). The first text read becomes a new pass. The
+// bytes before the read position are asked for again because fldigi shows
+// its pane as wrapped and re-wraps words already read (FldigiRxText, which
+// reads its line feeds as layout). When the characters read are still
+// there, the text behind them is new; when they are not (the receive pane
+// cleared, fldigi restarted, also while it was not reachable), a new pass
+// begins with the whole text.
 // Requests time out after 2 s; while fldigi is not running it keeps trying
 // quietly, every half second.
 //
