@@ -38,7 +38,11 @@ void InputTextBox::HandOver(std::u16string& out) const {
 
 QString InputTextBox::Append(const QString& text) {
     const QTextCursor view = textCursor();
-    const bool cursorAtEnd = view.atEnd() && !view.hasSelection();
+    // The operator follows the end while the cursor is there and the view
+    // shows it (a box not shown has no view to keep); scrolling away or
+    // putting the cursor elsewhere stops that.
+    const bool cursorAtEnd = view.atEnd() && !view.hasSelection() &&
+                             (!isVisible() || viewport()->rect().intersects(cursorRect(view)));
     const int anchor = view.anchor();
     const int position = view.position();
     const int top = verticalScrollBar()->value();

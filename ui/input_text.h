@@ -27,7 +27,7 @@ public:
     void HandOver(std::u16string& out) const;
     // Appends `text` at the end as one edit, long lines kept in pieces,
     // without moving the view or the cursor unless the cursor was at the
-    // end. Returns the appended text with CR LF breaks.
+    // end with the end in view. Returns the appended text with CR LF breaks.
     QString Append(const QString& text);
     // Replaces the whole text with `text`, long lines kept in pieces; the
     // cursor goes to the start.

@@ -1,7 +1,7 @@
 #include "kestivo/fldigi_client.h"
 
+#include "kestivo/fldigi_rx_text.h"
 #include "kestivo/xmlrpc.h"
-#include "pass_reader.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -9,18 +9,11 @@
 #include <QUrl>
 
 namespace kestivo::live {
-namespace {
-
-// Bytes before the read position asked for again, to see whether fldigi's
-// text still holds what was read.
-constexpr qint64 kOverlap = 32;
-
-} // namespace
 
 FldigiClient::FldigiClient(const FldigiAddress& address, QObject* parent)
     : TextSource(parent), address_(address),
       name_(QStringLiteral("fldigi at %1").arg(address.text())),
-      pass_(std::make_unique<PassReader>()) {
+      rx_(std::make_unique<FldigiRxText>()) {
     // fldigi is asked directly, never through a proxy from the environment.
     network_.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     timer_.setInterval(kPollPeriod);
@@ -36,7 +29,7 @@ FldigiClient::~FldigiClient() {
 
 void FldigiClient::startReading() {
     passBegun_ = false;
-    pass_->reset();
+    rx_->reset();
     QTimer::singleShot(0, this, &FldigiClient::poll);
     timer_.setInterval(checkPeriod());
     timer_.start();
@@ -51,7 +44,7 @@ void FldigiClient::stopReading() {
     }
     busy_ = false;
     tickMissed_ = false;
-    pass_->reset();
+    rx_->reset();
 }
 
 // One cycle: the length, then the bytes that are new. Cycles never overlap;
@@ -127,38 +120,38 @@ void FldigiClient::finished(QNetworkReply* reply, const ValueHandler& onValue) {
 void FldigiClient::lengthKnown(qint64 length) {
     length_ = length;
     setStatus(State::Following, QStringLiteral("following %1").arg(name_));
-    const qint64 position = pass_->position();
-    if (!passBegun_ || length < position) {
-        read(0, length, 0, true); // the first text, or fldigi restarted or cleared
-    } else if (length > position) {
-        const qint64 overlap = qMin(kOverlap, position);
-        read(position - overlap, length - position + overlap, overlap, false);
+    if (!passBegun_) {
+        read(0, length, true); // the first text
+    } else if (length != rx_->position()) {
+        // Grown, re-wrapped, or cleared or restarted: what fldigi shows from
+        // a little before the read position tells which.
+        const qint64 from = rx_->checkFrom(length);
+        read(from, length - from, false);
     } else {
         cycleDone();
     }
 }
 
-// Asks for `length` bytes from `start` (at most kMaxRead), of which the first
-// `overlap` were read before.
-void FldigiClient::read(qint64 start, qint64 length, qint64 overlap, bool startsPass) {
+// Asks for `length` bytes from `start` (at most kMaxRead).
+void FldigiClient::read(qint64 start, qint64 length, bool startsPass) {
     length = qMin<qint64>(length, kMaxRead);
     if (length == 0) {
         bytesRead({}, 0, 0, startsPass);
         return;
     }
     call(QStringLiteral("text.get_rx"), {static_cast<int>(start), static_cast<int>(length)},
-         [this, length, overlap, startsPass](const QVariant& value) {
+         [this, start, length, startsPass](const QVariant& value) {
              if (value.metaType().id() != QMetaType::QByteArray) {
                  trouble(QStringLiteral("%1 gave an unreadable answer (text that is no base64), "
                                         "retrying")
                              .arg(name_));
                  return;
              }
-             bytesRead(value.toByteArray(), length, overlap, startsPass);
+             bytesRead(value.toByteArray(), start, length, startsPass);
          });
 }
 
-void FldigiClient::bytesRead(const QByteArray& bytes, qint64 length, qint64 overlap,
+void FldigiClient::bytesRead(const QByteArray& bytes, qint64 start, qint64 length,
                              bool startsPass) {
     // fldigi answers a range past the end of its text with other bytes: the
     // text changed between the two requests. The next cycle asks again.
@@ -166,29 +159,31 @@ void FldigiClient::bytesRead(const QByteArray& bytes, qint64 length, qint64 over
         cycleDone();
         return;
     }
-    if (overlap > 0 && bytes.left(overlap) != pass_->tail(overlap)) {
-        read(0, length_, 0, true); // no longer the text read before: fldigi restarted
-        return;
-    }
     if (startsPass) {
-        const QString rest = pass_->finish();
+        const QString rest = rx_->finish();
         reportText(rest);
         if (!running())
             return;
-        pass_->reset();
+        rx_->reset();
         passBegun_ = true;
     }
-    const QString text = pass_->take(bytes.mid(overlap));
+    const std::optional<QString> text = rx_->take(start, bytes);
+    if (!text) {
+        read(0, length_, true); // no longer the text read before: cleared or restarted
+        return;
+    }
     if (startsPass)
-        reportStartOver(text);
+        reportStartOver(*text);
     else
-        reportText(text);
+        reportText(*text);
     if (!running())
         return;
-    if (pass_->position() < length_)
-        read(pass_->position(), length_ - pass_->position(), 0, false); // a long text, in parts
-    else
+    if (rx_->position() < length_) { // a long text, in parts
+        const qint64 from = rx_->checkFrom(length_);
+        read(from, length_ - from, false);
+    } else {
         cycleDone();
+    }
 }
 
 void FldigiClient::cycleDone() {

@@ -65,6 +65,12 @@ bool LineMaker::MayBeginMatch(char16_t c) const {
     return u == u'R' || u == u'D' || IsTagLetter(c);
 }
 
+bool LineMaker::CompletesFields(char16_t c) const {
+    Tag tag;
+    return afterWordChar_ && IsHexDigit(c) && lineLength_ >= 2 &&
+           TagOf(lineTag_[0], lineTag_[1], tag) && lineLength_ + 1 == FieldsEnd(tag);
+}
+
 bool LineMaker::LineDone() const {
     if (owed_ != Owed::None)
         return true;
@@ -166,7 +172,7 @@ void LineMaker::Take(char16_t c, std::u16string& out) {
         Emit(c, true, out);
         return;
     }
-    if (!lineStart_ && owed_ == Owed::None && MayBeginMatch(c)) {
+    if (!lineStart_ && owed_ == Owed::None && MayBeginMatch(c) && !CompletesFields(c)) {
         held_.push_back(c);
         heldGlued_ = afterWordChar_;
         return;

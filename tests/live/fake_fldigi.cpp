@@ -53,6 +53,32 @@ FakeFldigi::FakeFldigi(quint16 port) {
         port_ = server_.serverPort();
 }
 
+void FakeFldigi::receive(const QByteArray& chars) {
+    for (const char c : chars) {
+        text_ += c;
+        if (c == '\n') {
+            rowStart_ = text_.size();
+            continue;
+        }
+        if (column_ <= 0 || text_.size() - rowStart_ <= column_ || c == ' ')
+            continue;
+        // The last word of the row moves down.
+        const qsizetype space = text_.lastIndexOf(' ', text_.size() - 2);
+        if (space > rowStart_) {
+            if (keepSpace_) {
+                text_.insert(space + 1, '\n');
+                rowStart_ = space + 2;
+            } else {
+                text_[space] = '\n';
+                rowStart_ = space + 1;
+            }
+        } else {
+            text_.insert(text_.size() - 1, '\n');
+            rowStart_ = text_.size() - 1;
+        }
+    }
+}
+
 void FakeFldigi::goAway() {
     server_.close();
     const auto sockets = pending_.keys();

@@ -27,8 +27,23 @@ public:
     FldigiAddress address() const { return {QStringLiteral("127.0.0.1"), port_}; }
 
     // The receive buffer.
-    void setText(const QByteArray& text) { text_ = text; }
+    void setText(const QByteArray& text) {
+        text_ = text;
+        rowStart_ = text.lastIndexOf('\n') + 1;
+    }
     void append(const QByteArray& more) { text_ += more; }
+    QByteArray text() const { return text_; }
+    // fldigi's receive pane wraps at `column` characters (0: never): a word
+    // that grows past the edge moves down to the next row, after it may
+    // have been read. The space before it becomes a line feed, or with
+    // `keepSpace` stays and a line feed follows it. A word longer than a
+    // row is cut at the edge.
+    void setWrap(int column, bool keepSpace = false) {
+        column_ = column;
+        keepSpace_ = keepSpace;
+    }
+    // Characters fldigi received, laid out in the pane as it shows them.
+    void receive(const QByteArray& chars);
     // Closes every connection and stops listening: nothing answers any more.
     void goAway();
     // Listens on the same port again.
@@ -54,6 +69,9 @@ private:
     QTcpServer server_;
     quint16 port_ = 0;
     QByteArray text_;
+    qsizetype rowStart_ = 0; // where the pane's last row begins in text_
+    int column_ = 0;
+    bool keepSpace_ = false;
     bool stalled_ = false;
     bool webServer_ = false;
     QString faulty_;

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace kestivo::live {
@@ -18,6 +20,34 @@ using namespace std::chrono_literals;
 
 // A short poll period keeps the cases quick; they wait on the signals.
 constexpr std::chrono::milliseconds kPeriod = 20ms;
+
+// A pass as a CW decoder prints it: call signs, groups with fresh values,
+// noise letters and separators, words apart by one space.
+QByteArray RealLookingPass(unsigned seed) {
+    std::mt19937 random(seed);
+    auto hex = [&](int digits) {
+        QByteArray out;
+        for (int i = 0; i < digits; ++i)
+            out += "0123456789ABCDEF"[std::uniform_int_distribution<int>(0, 15)(random)];
+        return out;
+    };
+    QByteArray pass = seed % 2 == 0 ? "DA2ROV DA2ROV " : "RU2VEZ RU2VEZ ";
+    for (int frame = 0; frame < 6; ++frame) {
+        pass += "M2 " + hex(3) + " " + hex(3) + " S1 " + hex(2) + " " + hex(2) + " " + hex(2) +
+                " " + hex(2) + " M4 " + hex(3) + " " + hex(3) + " S2 " + hex(2) + " " + hex(2) +
+                " " + hex(2) + " " + hex(2) + " M6 " + hex(3) + " " + hex(3) + " " + hex(1) +
+                (frame % 2 == 0 ? " = E " : " <AR> ");
+    }
+    return pass;
+}
+
+// The received characters alone: spaces and line feeds left out.
+QByteArray Characters(QByteArray text) {
+    return text.replace(' ', "").replace('\n', "");
+}
+QByteArray Characters(const QString& text) {
+    return Characters(text.toLatin1());
+}
 
 class FollowFldigi : public ::testing::Test {
 protected:
@@ -45,17 +75,20 @@ protected:
 };
 
 TEST_F(FollowFldigi, TheReceivedTextIsANewPassAndGrowsAsFldigiReceives) {
-    ASSERT_NO_FATAL_FAILURE(Follow("\nRU2VEZ "));
+    ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ "));
     EXPECT_EQ(client_.status(), Following());
     EXPECT_EQ(client_.state(), TextSource::State::Following);
 
-    const QByteArray pieces[] = {"M", "2 1A2 3F4 ", "S1 80 40 C0 FF\n"};
-    QString expected = "\nRU2VEZ ";
+    const QByteArray pieces[] = {"M", "2 1A2 3F4 ", "S1 80 40 C0 FF"};
+    QString expected = "RU2VEZ ";
     for (const QByteArray& piece : pieces) {
         fldigi_.append(piece);
         expected += QString::fromUtf8(piece);
         ASSERT_TRUE(log_.waitForText(expected));
     }
+    // fldigi's line feeds are the pane's layout: one space between words.
+    fldigi_.append("\nM4 003 01F\n\n");
+    ASSERT_TRUE(log_.waitForText(expected + " M4 003 01F "));
     EXPECT_EQ(log_.passes, 1);
     // Only the methods that leave fldigi's buffer to other clients.
     for (const QString& method : fldigi_.methods())
@@ -111,7 +144,7 @@ TEST_F(FollowFldigi, RestartedWhileAwayAndGrownPastTheOldLength) {
     fldigi_.setText("\n=====\nDA2ROV S1 80 40 C0 FF M4 003 01F ");
     ASSERT_TRUE(fldigi_.comeBack());
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 2; }));
-    EXPECT_EQ(log_.passText, "\n=====\nDA2ROV S1 80 40 C0 FF M4 003 01F ");
+    EXPECT_EQ(log_.passText, "===== DA2ROV S1 80 40 C0 FF M4 003 01F ");
 }
 
 TEST_F(FollowFldigi, NotRunningAtStartIsRetriedQuietly) {
@@ -179,12 +212,49 @@ TEST_F(FollowFldigi, Utf8SequenceCutBetweenReads) {
 TEST_F(FollowFldigi, LongTextIsReadInParts) {
     QByteArray text;
     while (text.size() < 3 * FldigiClient::kMaxRead)
-        text += "RU2VEZ M2 1A2 3F4 S1 80 40 C0 FF M4 003 01F S2 9A 21 8C D2 M6 000 012 3\n";
+        text += "RU2VEZ M2 1A2 3F4 S1 80 40 C0 FF M4 003 01F S2 9A 21 8C D2 M6 000 012 3 ";
     fldigi_.setText(text);
     client_.start();
     ASSERT_TRUE(log_.waitForText(QString::fromLatin1(text)));
     EXPECT_EQ(log_.passes, 1);
     EXPECT_GE(fldigi_.methods().count("text.get_rx"), 4);
+}
+
+// Passes as fldigi shows them: wrapped at the pane's edge, words moved down
+// after they were read, groups cut by a wrap. Each pass, received a few
+// characters at a time, stays one pass and arrives as it was received; only
+// clearing the pane starts the next one.
+TEST_F(FollowFldigi, RewrappedPanesStayOnePassWithTheirGroupsWhole) {
+    const struct {
+        int column;
+        bool keepSpace;
+        unsigned seed;
+    } panes[] = {{72, false, 1}, {74, true, 2}, {76, false, 3}, {73, true, 4}};
+    client_.setCheckPeriod(std::chrono::milliseconds(2));
+    client_.start();
+    ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
+    int pass = 1;
+    for (const auto& pane : panes) {
+        SCOPED_TRACE(pane.column);
+        const QByteArray received = RealLookingPass(pane.seed);
+        fldigi_.setWrap(pane.column, pane.keepSpace);
+        std::mt19937 random(pane.seed);
+        for (qsizetype at = 0; at < received.size();) {
+            const qsizetype n = std::uniform_int_distribution<qsizetype>(1, 5)(random);
+            fldigi_.receive(received.mid(at, n));
+            at += n;
+            // Read before the next characters arrive, which may move it.
+            const QByteArray characters = Characters(received.left(at));
+            ASSERT_TRUE(log_.waitFor([&] { return Characters(log_.passText) == characters; }))
+                << log_.passText.toStdString();
+        }
+        ASSERT_TRUE(log_.waitForText(QString::fromLatin1(received))) << log_.passText.toStdString();
+        EXPECT_GE(fldigi_.text().count(QByteArrayView("\n")), 5); // rows of the pane
+        EXPECT_EQ(log_.passes, pass);
+        fldigi_.setText(""); // the operator clears the pane
+        ASSERT_TRUE(log_.waitFor([&] { return log_.passes == pass + 1; }));
+        ++pass;
+    }
 }
 
 TEST_F(FollowFldigi, NothingArrivesAfterStop) {

@@ -122,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                  u"DA2RO RU2VE D\nDA2ROV \nR\nRU2VEZ"},
         // A call sign whose prefix holds the start of another one.
         LineCase{"overlapping_call_signs", u"DA2RU2VEZ", u"DA2\nRU2VEZ"},
+        // The digit that completes a group's fields is the group's, also
+        // a "D" that a call sign might begin with.
+        LineCase{"last_field_digit_is_the_groups", u"M2 1A2 3FDA2ROV S2 9A 21 8C DA2ROV",
+                 u"M2 1A2 3FDA2ROV \nS2 9A 21 8C \nDA2ROV"},
         LineCase{"empty", u"", u""},
         LineCase{"text_ends_inside_a_call_sign", u"CQ DE RU2VE", u"CQ DE RU2VE"}));
 
@@ -167,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         DoneCase{"next_tag_held_back", u"M2 1A2 3F4 S", true},
         DoneCase{"glued_tag_still_held", u"E TM4 003 01", false},
         DoneCase{"glued_group_whole", u"E TM4 003 01F", true},
-        DoneCase{"no_tag", u"CQ 1234567890", false},
+        DoneCase{"no_tag", u"CQ 1234567890", false}, DoneCase{"last_field_d", u"M2 1A2 3FD", true},
+        DoneCase{"s1_last_field_d", u"S1 80 40 C0 FD", true},
+        DoneCase{"s2_d_before_the_last_digit", u"S2 9A 21 8C D", false},
         DoneCase{"tag_after_tab", u"\tM2 1A2 3F4", true}, DoneCase{"empty", u"", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -283,6 +289,44 @@ TEST(LineMakerStream, HoldsBackOnlyWhatMayStillBecomeATag) {
     maker.Feed(u"M2 1A2", out);
     EXPECT_EQ(out, u"FF \nS1 80 DE RU2VX MM2 1A2");
 }
+
+// What is given out at once and what waits for the next character: a group
+// whose fields are all in waits for nothing.
+struct HeldCase {
+    const char* name;
+    std::u16string received;
+    std::u16string out;
+    std::u16string held;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineMakerHeldTable : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(LineMakerHeldTable, HoldsBackOnlyWhatTheNextCharacterDecides) {
+    LineMaker maker;
+    std::u16string out;
+    maker.Feed(GetParam().received, out);
+    EXPECT_EQ(Ascii(out), Ascii(GetParam().out));
+    EXPECT_EQ(Ascii(maker.HeldBack()), Ascii(GetParam().held));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DecoderOutput, LineMakerHeldTable,
+    ::testing::Values(HeldCase{"m2_ends_in_d", u"M2 1A2 3FD", u"M2 1A2 3FD", u""},
+                      HeldCase{"s1_ends_in_d", u"S1 80 40 C0 FD", u"S1 80 40 C0 FD", u""},
+                      HeldCase{"m4_ends_in_d", u"m4 003 01d", u"m4 003 01d", u""},
+                      // A "D" that starts its word may begin a call sign.
+                      HeldCase{"m6_last_field_d", u"M6 000 012 D", u"M6 000 012 ", u"D"},
+                      HeldCase{"split_tag_ends_in_d", u"FF S 1 80 40 C0 FD",
+                               u"FF \nS 1 80 40 C0 FD", u""},
+                      HeldCase{"separator", u"M2 1A2 3F4 =", u"M2 1A2 3F4 =", u""},
+                      HeldCase{"d_inside_the_fields", u"S2 9A 21 8C D", u"S2 9A 21 8C ", u"D"},
+                      HeldCase{"d_after_the_fields", u"M2 1A2 3F4 D", u"M2 1A2 3F4 ", u"D"},
+                      HeldCase{"next_tag", u"M2 1A2 3FD S", u"M2 1A2 3FD ", u"S"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What the line maker makes is what the decoder reads: every group of a pass
 // received as one stream lands in its table.

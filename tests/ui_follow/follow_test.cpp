@@ -18,6 +18,7 @@
 
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -86,6 +87,33 @@ private:
 
     QString target_;
 };
+
+// A source that a test drives: it says what it received when told to.
+class DrivenSource : public kestivo::live::TextSource {
+public:
+    static inline DrivenSource* last = nullptr;
+    DrivenSource() { last = this; }
+    ~DrivenSource() override { last = nullptr; }
+    void startReading() override { setStatus(State::Following, QStringLiteral("driven")); }
+    void stopReading() override {}
+    QString kind() const override { return QStringLiteral("stand-in"); }
+    void Receive(const QString& text) { emit textArrived(text); }
+    void Begin(const QString& text) { emit newPass(text); }
+};
+
+kestivo::live::SourceKind DrivenRow() {
+    return {QStringLiteral("stand-in"),
+            QStringLiteral("stand-in"),
+            QStringLiteral("Follow Driven"),
+            QStringLiteral("MenuFileFollowDriven"),
+            false,
+            QStringLiteral("--follow-driven"),
+            QStringLiteral("NAME"),
+            false,
+            [](const QString&, const kestivo::settings::Settings&) {
+                return kestivo::live::MadeSource{std::make_unique<DrivenSource>(), {}};
+            }};
+}
 
 kestivo::live::SourceKind StandInRow() {
     return {QStringLiteral("stand-in"),
@@ -246,6 +274,53 @@ private slots:
         QCOMPARE(w.Status(), QString("stand-in is no source that can be followed"));
     }
 
+    // Each record keeps the time its line's own last character arrived:
+    // not that of spaces behind its separator seconds later, nor that of
+    // the next character or of stopping, when the line maker held its last
+    // characters back until then.
+    void linesKeepTheArrivalTimeOfTheirLastCharacter() {
+        const kestivo::live::ScopedSourceKind row(DrivenRow());
+        FollowingWindow w;
+        QDateTime now = QDateTime::fromString("2026-12-13T10:00:00Z", Qt::ISODate);
+        w.following->SetClock([&now] { return now; });
+        QVERIFY(w.following->Follow("stand-in", {}));
+        DrivenSource* source = DrivenSource::last;
+        QVERIFY(source != nullptr);
+        source->Begin({});
+        const struct {
+            int second; // when it arrives
+            const char* text;
+        } received[] = {
+            {1, "RU2VEZ M2 1A2 3F4 ="},
+            {4, " "},
+            {5, "\n"},
+            {6, "S1 80 40 C0 FD"},
+            {9, " "},
+            {10, "M4 003"},
+            {11, " 0"},
+            {12, "1F S2 9A 21 8C D2 M"},
+            {15, "6 000 012 D"},
+        };
+        const QDateTime start = now;
+        for (const auto& r : received) {
+            now = start.addSecs(r.second);
+            source->Receive(QString::fromLatin1(r.text));
+        }
+        now = start.addSecs(60);
+        w.following->Stop(); // the held "D" is given out
+        QCOMPARE(w.Input().toPlainText(), QString("RU2VEZ \nM2 1A2 3F4 = \nS1 80 40 C0 FD \n"
+                                                  "M4 003 01F \nS2 9A 21 8C D2 \nM6 000 012 D"));
+        QCOMPARE(w.state.M6Table.Record(1).field[2], 13.0);
+        w.session->Current().Flush();
+        QVERIFY(w.session->Writer()->Flush(20s));
+        QCOMPARE(test::PeekArchive(w.dir.filePath(QStringLiteral("archive.sqlite")),
+                                   QStringLiteral("SELECT tag, received_utc FROM records ORDER BY "
+                                                  "received_utc, tag")),
+                 QStringList({"M2 2026-12-13T10:00:01Z", "S1 2026-12-13T10:00:06Z",
+                              "M4 2026-12-13T10:00:12Z", "S2 2026-12-13T10:00:12Z",
+                              "M6 2026-12-13T10:00:15Z"}));
+    }
+
     void fileArrivesAtTheEndWithoutMovingTheOperatorsCursor() {
         FollowingWindow w;
         const QString path = w.dir.filePath("rx.txt");
@@ -280,6 +355,64 @@ private slots:
         // live, in two passes.
         QCOMPARE(w.ArchivedRecords(), QStringList({"1 follow M2 1 live", "1 follow M2 2 live",
                                                    "1 follow S1 1 live", "2 follow M6 1 live"}));
+    }
+
+    // Following a file that already holds a long pass shows its newest line,
+    // and the lines that arrive then, unless the operator has scrolled away
+    // from the end or put the cursor elsewhere.
+    void newestLineShowsUnlessTheOperatorLooksElsewhere_data() {
+        QTest::addColumn<bool>("scrollAway");
+        QTest::addColumn<bool>("cursorAway");
+        QTest::newRow("left alone") << false << false;
+        QTest::newRow("scrolled to the top") << true << false;
+        QTest::newRow("cursor at the start") << false << true;
+    }
+    void newestLineShowsUnlessTheOperatorLooksElsewhere() {
+        QFETCH(bool, scrollAway);
+        QFETCH(bool, cursorAway);
+        FollowingWindow w;
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QPlainTextEdit& box = w.Input();
+        QScrollBar& bar = *box.verticalScrollBar();
+        const QString path = w.dir.filePath("rx.txt");
+        QByteArray pass;
+        for (int i = 0; i < 200; ++i)
+            pass += "M2 1A2 3F4\n";
+        Rewrite(path, pass);
+        w.following->FollowFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.state.Count(Tag::M2), 200, kWaitMs);
+        // The text's end is in view when the cursor at the end is.
+        const auto endInView = [&box] {
+            QTextCursor end(box.document());
+            end.movePosition(QTextCursor::End);
+            return box.viewport()->rect().intersects(box.cursorRect(end));
+        };
+        QVERIFY(bar.maximum() > 0);
+        QVERIFY(endInView());
+        QVERIFY(box.textCursor().atEnd());
+
+        if (scrollAway)
+            bar.setValue(0);
+        if (cursorAway) {
+            QTextCursor start = box.textCursor();
+            start.setPosition(0);
+            box.setTextCursor(start); // the start comes into view
+        }
+        const int view = bar.value();
+        const int cursor = box.textCursor().position();
+        for (int i = 0; i < 3; ++i) {
+            Append(path, "S1 80 40 C0 FF\n");
+            QTRY_COMPARE_WITH_TIMEOUT(w.state.Count(Tag::S1), i + 1, kWaitMs);
+            if (scrollAway || cursorAway) {
+                QCOMPARE(bar.value(), view);
+                QCOMPARE(box.textCursor().position(), cursor);
+                QVERIFY(!endInView());
+            } else {
+                QVERIFY(endInView());
+                QVERIFY(box.textCursor().atEnd());
+            }
+        }
     }
 
     void followedFileIsArchivedWithArrivalTimes() {
@@ -412,7 +545,8 @@ private slots:
         item->trigger();
         QVERIFY(item->isChecked());
         QVERIFY(!w.Item("MenuFileFollowFile")->isChecked());
-        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("RU2VEZ \nM2 1A2 3F4 =\n"),
+        // fldigi's line feeds are its pane's layout: they read as spaces.
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("RU2VEZ \nM2 1A2 3F4 = "),
                                   kWaitMs);
         const QString address = fldigi.address().text();
         QCOMPARE(w.Status(), "following fldigi at " + address);
@@ -426,7 +560,7 @@ private slots:
         // It comes back restarted, with less text: a new pass from its start.
         fldigi.setText("M6 0A1 3F2 2\n");
         QVERIFY(fldigi.comeBack());
-        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M6 0A1 3F2 2\n"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), QString("M6 0A1 3F2 2 "), kWaitMs);
         QCOMPARE(w.Status(), "following fldigi at " + address);
 
         item->trigger();
@@ -434,11 +568,44 @@ private slots:
         QVERIFY(w.following->Source() == nullptr);
         QCOMPARE(w.Status(), QString());
         // The operator's text stays after stopping.
-        QCOMPARE(w.Input().toPlainText(), QString("M6 0A1 3F2 2\n"));
+        QCOMPARE(w.Input().toPlainText(), QString("M6 0A1 3F2 2 "));
 
         // fldigi's first text was there before following began.
         QCOMPARE(w.ArchivedRecords(),
                  QStringList({"1 fldigi M2 1 -", "1 fldigi S1 1 live", "2 fldigi M6 1 live"}));
+    }
+
+    // fldigi's pane wraps: a word read at the edge moves down, a group is
+    // cut by a wrap. The pass goes on as one, its groups whole, its lines
+    // with the times they arrived.
+    void fldigiRewrappingItsPaneIsOnePass() {
+        FakeFldigi fldigi;
+        QVERIFY(fldigi.listening());
+        fldigi.setWrap(19);
+        FollowingWindow w;
+        QVERIFY(w.following->FollowFldigi(fldigi.address().text()));
+        QTRY_COMPARE_WITH_TIMEOUT(w.Status(), "following fldigi at " + fldigi.address().text(),
+                                  kWaitMs);
+        const struct {
+            QByteArray received;
+            QByteArray pane; // as fldigi then shows it
+            QString box;
+        } steps[] = {
+            {"RU2VEZ M2 1A2 3F4 S", "RU2VEZ M2 1A2 3F4 S", "RU2VEZ \nM2 1A2 3F4 "},
+            {"1 80 40 C0 FF M4 0", "RU2VEZ M2 1A2 3F4\nS1 80 40 C0 FF M4 0",
+             "RU2VEZ \nM2 1A2 3F4 \nS1 80 40 C0 FF \nM4 0"},
+            {"03 01F = ", "RU2VEZ M2 1A2 3F4\nS1 80 40 C0 FF M4\n003 01F = ",
+             "RU2VEZ \nM2 1A2 3F4 \nS1 80 40 C0 FF \nM4 003 01F = "},
+        };
+        for (const auto& step : steps) {
+            fldigi.receive(step.received);
+            QCOMPARE(fldigi.text(), step.pane);
+            QTRY_COMPARE_WITH_TIMEOUT(w.Input().toPlainText(), step.box, kWaitMs);
+        }
+        QCOMPARE(w.state.Count(Tag::M4), 1);
+        QCOMPARE(w.state.M4Table.Record(1).field[0], 3.0);
+        QCOMPARE(w.ArchivedRecords(),
+                 QStringList({"1 fldigi M2 1 live", "1 fldigi M4 1 live", "1 fldigi S1 1 live"}));
     }
 
     void oneSourceAtATime() {

@@ -2,6 +2,7 @@
 
 #include "kestivo/source_kinds.h"
 #include "kestivo/ui/window_face.h"
+#include "stamped_lines.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -20,7 +21,8 @@ FollowController* FollowController::Install(WindowFace& face) {
 }
 
 FollowController::FollowController(WindowFace& face, QObject* parent)
-    : QObject(parent), face_(face), settings_(face.Settings()) {
+    : QObject(parent), face_(face), settings_(face.Settings()),
+      lines_(std::make_unique<StampedLines>()) {
     for (const live::SourceKind& row : live::SourceKinds()) {
         if (row.menuText.isEmpty() || !row.make)
             continue;
@@ -92,7 +94,7 @@ void FollowController::Stop() {
 void FollowController::Start(std::unique_ptr<live::TextSource> source) {
     Stop();
     source_ = std::move(source);
-    lines_ = LineMaker();
+    lines_->Reset();
     firstPass_ = true;
     connect(source_.get(), &live::TextSource::newPass, this, &FollowController::OnNewPass);
     connect(source_.get(), &live::TextSource::textArrived, this, &FollowController::OnText);
@@ -110,35 +112,39 @@ void FollowController::Start(std::unique_ptr<live::TextSource> source) {
 
 void FollowController::OnNewPass(const QString& text) {
     FinishLines(); // the pass that ends keeps its last characters
-    lines_ = LineMaker();
-    made_.clear();
-    lines_.Feed(text.toStdU16String(), made_);
+    const QDateTime now = clock_();
+    lines_->Reset();
+    QString made;
+    for (const StampedPiece& piece : lines_->Feed(text.toStdU16String(), now))
+        made += piece.text;
     // Replacing the whole text ends the earlier pass (the archive keeps it).
-    face_.Replace(QString::fromStdU16String(made_));
+    // The newest line shows, and so do the lines that arrive after it.
+    face_.Replace(made, true);
     const bool found = firstPass_;
     firstPass_ = false;
-    emit TextReceived(found ? QString() : face_.InputText(), QDateTime::currentDateTimeUtc(),
-                      source_->kind());
+    emit TextReceived(found ? QString() : face_.InputText(), now, source_->kind());
 }
 
 void FollowController::OnText(const QString& text) {
-    made_.clear();
-    lines_.Feed(text.toStdU16String(), made_);
-    AppendAtEnd(QString::fromStdU16String(made_));
+    AppendAtEnd(lines_->Feed(text.toStdU16String(), clock_()));
 }
 
 void FollowController::FinishLines() {
-    made_.clear();
-    lines_.Finish(made_);
-    AppendAtEnd(QString::fromStdU16String(made_));
+    AppendAtEnd(lines_->Finish());
 }
 
-void FollowController::AppendAtEnd(const QString& text) {
-    if (text.isEmpty())
-        return; // held back until the next piece tells where the line breaks go
-    const QString piece = face_.Append(text);
-    if (source_)
-        emit TextReceived(piece, QDateTime::currentDateTimeUtc(), source_->kind());
+void FollowController::AppendAtEnd(const std::vector<StampedPiece>& pieces) {
+    // Nothing while the line maker holds the text back until the next
+    // piece tells where the line breaks go.
+    for (const StampedPiece& piece : pieces) {
+        const QString appended = face_.Append(piece.text);
+        if (source_)
+            emit TextReceived(appended, piece.utc, source_->kind());
+    }
+}
+
+void FollowController::SetClock(std::function<QDateTime()> clock) {
+    clock_ = std::move(clock);
 }
 
 void FollowController::UpdateChecks() {

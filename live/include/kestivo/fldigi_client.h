@@ -1,14 +1,17 @@
 // Follows fldigi's receive text through its XML-RPC server (HTTP POST to
 // /RPC2, on by default in fldigi at 127.0.0.1:7362).
 //
-// Every half second it asks `text.get_rx_length` and, when the text grew,
-// `text.get_rx(start, length)` for the new bytes (base64). These only read:
-// fldigi's receive buffer stays as it is for every other client
-// (`rx.get_data`, which empties it, is never called). The first text read
-// begins the text. A length smaller than before means fldigi was
-// restarted or its receive pane cleared: the text begins again (a new pass,
-// TextSource decides). So does a text that grew past the old length but no
-// longer holds the bytes last read (fldigi restarted while not reachable).
+// Every half second it asks `text.get_rx_length` and, when the length
+// changed, `text.get_rx(start, length)` for the bytes from a little before
+// the read position to the end (base64). These only read: fldigi's receive
+// buffer stays as it is for every other client (`rx.get_data`, which
+// empties it, is never called). The first text read begins the text. The
+// bytes before the read position are asked for again because fldigi shows
+// its pane as wrapped and re-wraps words already read (FldigiRxText, which
+// reads its line feeds as layout). When the characters read are still
+// there, the text behind them is new; when they are not (the receive pane
+// cleared, fldigi restarted, also while it was not reachable), the text begins
+// again with the whole text (a new pass: TextSource decides).
 // Requests time out after 2 s; while fldigi is not running it keeps trying
 // quietly, every half second.
 //
@@ -35,7 +38,7 @@ class QNetworkReply;
 
 namespace kestivo::live {
 
-class PassReader;
+class FldigiRxText;
 
 // Where fldigi's XML-RPC server listens.
 struct FldigiAddress {
@@ -80,8 +83,8 @@ private:
     void call(const QString& method, const QVariantList& params, ValueHandler onValue);
     void finished(QNetworkReply* reply, const ValueHandler& onValue);
     void lengthKnown(qint64 length);
-    void read(qint64 start, qint64 length, qint64 overlap, bool startsPass);
-    void bytesRead(const QByteArray& bytes, qint64 length, qint64 overlap, bool startsPass);
+    void read(qint64 start, qint64 length, bool startsPass);
+    void bytesRead(const QByteArray& bytes, qint64 start, qint64 length, bool startsPass);
     void cycleDone();
     void trouble(const QString& status);
 
@@ -90,7 +93,7 @@ private:
     QNetworkAccessManager network_;
     QTimer timer_;
     QPointer<QNetworkReply> reply_;
-    std::unique_ptr<PassReader> pass_;
+    std::unique_ptr<FldigiRxText> rx_;
     bool busy_ = false;       // a poll cycle is under way
     bool tickMissed_ = false; // the timer fired while it was
     bool passBegun_ = false;

@@ -28,6 +28,12 @@
 //   goes before the next character after it that is not a space, so noise or
 //   a separator behind it goes to the next line ("RU2VEZ E =" becomes
 //   "RU2VEZ " and "E =").
+// - A hexadecimal digit that goes on a word and completes the fields of its
+//   line's tag (the 8th character of an M2 line, spaces dropped) belongs to
+//   that group: no tag or call sign begins with it, so the "D" of
+//   "M2 1A2 3FD" is never held back ("M2 1A2 3FDA2ROV" stays one line). A
+//   "D" that starts its word ("M2 1A2 de da2rov", the one-digit last field of
+//   M6) may still begin a call sign and waits for the next character.
 // - The separators "=", "+", "<AR>", "<SK>" and "<BT>" (prosigns in any letter
 //   case) end a line: the break goes before the next character after them
 //   that is neither a space nor another "=" or "+". Spaces behind a separator
@@ -93,6 +99,7 @@ private:
     void TrackCallSign(char16_t c);
     void TrackFields(char16_t c);
     bool MayBeginMatch(char16_t c) const;
+    bool CompletesFields(char16_t c) const;
     bool EndsOwedLine(char16_t c) const;
     Verdict JudgeHeld(std::size_t& breakLength) const;
 

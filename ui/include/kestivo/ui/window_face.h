@@ -70,8 +70,9 @@ public:
     QString InputText() const;
     // Appends `text` at the end of the box as an edit (it decodes as typing
     // does), keeping the operator's view and cursor unless the cursor was at
-    // the end; a long line is kept in pieces as a typed one is. Returns the
-    // appended text as the box hands it over (CR LF breaks).
+    // the end with the end in view; a long line is kept in pieces as a typed
+    // one is. Returns the appended text as the box hands it over (CR LF
+    // breaks).
     QString Append(const QString& text);
     // Replaces the whole text of the box with `text` (one edit); the cursor
     // goes to its start, or to its end for `cursorAtEnd`.

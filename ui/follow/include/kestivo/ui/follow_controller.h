@@ -5,14 +5,15 @@
 //
 // Received text goes through the line maker, then is appended at the end of
 // the box through the window's face (the box's change decodes and refreshes
-// as typing does, a long line is kept in pieces), without moving the
-// operator's view or cursor unless the cursor was at the end. A new pass
-// replaces the box's text. The status line shows the source's status.
+// as typing does, a long line is kept in pieces). The newest line shows,
+// unless the operator has scrolled away from the end or put the cursor
+// elsewhere. A new pass replaces the box's text, its end in view. Each line
+// is reported with the arrival time of its own last character (see
+// stamped_lines.h). The status line shows the source's status.
 // Whoever keeps passes (the archive) listens to TextReceived; the controller
 // works the same without a listener.
 #pragma once
 
-#include "kestivo/line_maker.h"
 #include "kestivo/settings_parser.h"
 #include "kestivo/text_source.h"
 
@@ -20,13 +21,17 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QAction;
 
 namespace kestivo::ui {
 
+class StampedLines;
+struct StampedPiece;
 class WindowFace;
 
 class FollowController : public QObject {
@@ -55,6 +60,9 @@ public:
     // The source being followed, or null.
     live::TextSource* Source() const { return source_.get(); }
 
+    // Where arrival times are read: the system's UTC clock unless set.
+    void SetClock(std::function<QDateTime()> clock);
+
     // The FLDIGI value of conf.ini.
     void SetFldigiSetting(const QString& address) { settings_.fldigi = address.toStdString(); }
 
@@ -74,7 +82,7 @@ private:
     void OnNewPass(const QString& text);
     void OnText(const QString& text);
     // Appends the line maker's output to the end of the box and reports it.
-    void AppendAtEnd(const QString& text);
+    void AppendAtEnd(const std::vector<StampedPiece>& pieces);
     // Ends the line maker's text: what it held back goes to the box.
     void FinishLines();
     // The menu item of kind `kind` was chosen.
@@ -85,8 +93,8 @@ private:
     settings::Settings settings_;
     std::map<QString, QAction*> items_; // by kind
     std::unique_ptr<live::TextSource> source_;
-    LineMaker lines_;
-    std::u16string made_;
+    std::unique_ptr<StampedLines> lines_;
+    std::function<QDateTime()> clock_ = &QDateTime::currentDateTimeUtc;
     // The next new pass is the text the source held when following began
     // (read at once, the source not having had to wait for it).
     bool firstPass_ = false;
