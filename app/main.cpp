@@ -4,6 +4,7 @@
 #include "kestivo/ui/follow_controller.h"
 #include "kestivo/ui/form1.h"
 #include "kestivo/ui/pass_files.h"
+#include "kestivo/ui/receiver.h"
 #include "kestivo/ui/start_files.h"
 #include "kestivo/ui/window_face.h"
 
@@ -55,6 +56,10 @@ int main(int argc, char* argv[]) {
     kestivo::ui::FollowController* following = kestivo::ui::FollowController::Install(face);
     QObject::connect(following, &kestivo::ui::FollowController::TextReceived, archive,
                      &kestivo::ui::ArchiveSession::LiveTextArrived);
+    // File gets Receiver...: the waterfall of the followed audio source.
+    kestivo::ui::Receiver* receiver = kestivo::ui::Receiver::Install(face);
+    QObject::connect(following, &kestivo::ui::FollowController::SourceChanged, receiver,
+                     &kestivo::ui::Receiver::SourceChanged);
     form.show();
     // The files first: a pass followed from the start is the last one.
     for (const QString& failure : files->Open(start.paths))
