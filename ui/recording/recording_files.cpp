@@ -66,7 +66,10 @@ RecordingFiles::RecordingFiles(WindowFace& face, ArchiveSession& session, PassFi
         [](const QString& path) { return recording::IsRecordingName(path.toStdString()); },
         [this](const QStringList& paths) { Open(paths); });
     // Leaving the program does not wait for a long recording.
-    face_.OnShutdown(ShutdownStep::StopSource, [this] { Stop(); });
+    face_.OnShutdown(ShutdownStep::StopSource, [self = QPointer<RecordingFiles>(this)] {
+        if (self)
+            self->Stop();
+    });
 }
 
 RecordingFiles::~RecordingFiles() {
