@@ -4,6 +4,8 @@
 #include "kestivo/ui/follow_controller.h"
 #include "kestivo/ui/form1.h"
 #include "kestivo/ui/pass_files.h"
+#include "kestivo/ui/receiver.h"
+#include "kestivo/ui/recording_files.h"
 #include "kestivo/ui/start_files.h"
 #include "kestivo/ui/window_face.h"
 
@@ -50,11 +52,18 @@ int main(int argc, char* argv[]) {
     kestivo::ui::ArchiveSession* archive = kestivo::ui::ArchiveSession::Install(face);
     // File gets Open Pass, Save Pass As, Export Values; files drop on the window.
     auto* files = new kestivo::ui::PassFiles(face, *archive, state, &form);
+    // File gets Open Audio...; recordings opened, dropped or named on the
+    // command line are decoded in the background into a new pass.
+    new kestivo::ui::RecordingFiles(face, *archive, *files, &form);
     // File gets Follow File... and Follow fldigi; followed text is archived
     // with its arrival times.
     kestivo::ui::FollowController* following = kestivo::ui::FollowController::Install(face);
     QObject::connect(following, &kestivo::ui::FollowController::TextReceived, archive,
                      &kestivo::ui::ArchiveSession::LiveTextArrived);
+    // File gets Receiver...: the waterfall of the followed audio source.
+    kestivo::ui::Receiver* receiver = kestivo::ui::Receiver::Install(face);
+    QObject::connect(following, &kestivo::ui::FollowController::SourceChanged, receiver,
+                     &kestivo::ui::Receiver::SourceChanged);
     form.show();
     // The files first: a pass followed from the start is the last one.
     for (const QString& failure : files->Open(start.paths))

@@ -24,6 +24,10 @@ run_packages=(
   # the pass archive: the SQLite driver of the default archive file, the
   # PostgreSQL driver of a shared one
   libqt6sql6-sqlite libqt6sql6-psql
+  # the audio CW decoder (liquid-dsp, FFTW), recordings read by libsndfile
+  # (kestivo-decode --audio, File > Open Audio) and the Receiver window's
+  # waterfall (FFTW)
+  libliquid-dev libfftw3-dev libsndfile1-dev
 )
 
 test_packages=(

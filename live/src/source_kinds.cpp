@@ -27,6 +27,16 @@ std::vector<SourceKind>& Table() {
     static std::vector<SourceKind> rows{
         {QStringLiteral("typed"), QStringLiteral("typed"), {}, {}, false, {}, {}, false, {}},
         {QStringLiteral("file"), QStringLiteral("file"), {}, {}, false, {}, {}, false, {}},
+        // A recording decoded from the window (File > Open Audio...).
+        {QStringLiteral("audio-file"),
+         QStringLiteral("audio-file"),
+         {},
+         {},
+         false,
+         {},
+         {},
+         false,
+         {}},
         {QStringLiteral("follow"), QStringLiteral("follow"), QStringLiteral("Follow File..."),
          QStringLiteral("MenuFileFollowFile"), true, QStringLiteral("--follow"),
          QStringLiteral("FILE"), true, MakeFileFollower},

@@ -191,8 +191,8 @@ TEST(UtcTime, WrittenInUtcToTheSecondAndReadBack) {
 }
 
 TEST(Source, NamesReadBack) {
-    for (PassSource source :
-         {PassSource::Typed, PassSource::File, PassSource::Follow, PassSource::Fldigi})
+    for (PassSource source : {PassSource::Typed, PassSource::File, PassSource::Follow,
+                              PassSource::Fldigi, PassSource::AudioFile})
         EXPECT_EQ(SourceFromName(SourceName(source)), source);
     EXPECT_EQ(SourceName(PassSource::Fldigi), "fldigi");
     EXPECT_FALSE(SourceFromName(QStringLiteral("Typed")).has_value());

@@ -79,10 +79,12 @@ open_file_item() {
     done
     e2e_fail "the File menu did not open '$name'"
 }
-open_file_item "Kestivo Passes" 5
+# New Pass, Open Pass..., Save Pass As..., Export Values..., Open Audio...,
+# then Passes... and History...
+open_file_item "Kestivo Passes" 6
 # Without a window manager the new window may cover the main one.
 xdotool windowmove "$(e2e_wait_window "Kestivo Passes")" 0 600
-open_file_item "Kestivo History" 6
+open_file_item "Kestivo History" 7
 xdotool windowmove "$(e2e_wait_window "Kestivo History")" 0 600
 
 # SIGTERM archives an edit that the 2 s have not reached yet.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kestivo/cw/decoder.h"
+#include "kestivo/recording/recording_time.h"
 
 #include <ctime>
 #include <optional>
@@ -13,17 +14,11 @@
 
 namespace kestivo::decode {
 
-// "2026-03-05T10:41:07.512Z" for a time in seconds since 1970 (milliseconds
-// rounded).
-std::string UtcText(double secondsSince1970);
-
-// "2026-03-05T10:41:07Z", "2026-03-05T10:41:07.5Z", "2026-03-05 10:41:07"
-// and the same without "Z" (read as UTC); nothing for anything else.
-std::optional<double> ParseUtc(std::string_view text);
-
-// The start of a SatNOGS-style name: the first "YYYY-MM-DDTHH-MM-SS" in the
-// file name (not its folders), read as UTC.
-std::optional<double> StartFromFileName(std::string_view path);
+// The times of recordings (kestivo/recording/recording_time.h), under the
+// names the command has always used.
+using recording::ParseUtc;
+using recording::StartFromFileName;
+using recording::UtcText;
 
 // The received text with the line maker's breaks, one group a line, ending
 // in a line break (empty for no text).

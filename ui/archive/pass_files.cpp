@@ -102,14 +102,25 @@ void PassFiles::AddMenuItems() {
     add("Export Values...", "MenuFileExportValues", &PassFiles::ExportValuesDialog);
 }
 
+void PassFiles::HandOver(std::function<bool(const QString&)> claims,
+                         std::function<void(const QStringList&)> open) {
+    claims_ = std::move(claims);
+    openClaimed_ = std::move(open);
+}
+
 QStringList PassFiles::Open(const QStringList& paths) {
     QStringList failures;
     int opened = 0;
     QString lastPath;
+    QStringList claimed;
     // Each pass is handed over once the next one is read, so only two are in
     // memory; the last one goes into the box.
     std::optional<archive::PassSnapshot> last;
     for (const QString& path : live::PassFilePaths(paths)) {
+        if (claims_ && claims_(path)) {
+            claimed << path;
+            continue;
+        }
         live::PassFile file = live::ReadPassFile(path);
         if (!file.Read()) {
             failures << file.error;
@@ -134,6 +145,8 @@ QStringList PassFiles::Open(const QStringList& paths) {
         session_.Say(QStringLiteral("Opened %1").arg(QDir::toNativeSeparators(lastPath)));
     else if (opened > 1)
         session_.Say(QStringLiteral("Opened %1 files").arg(opened));
+    if (!claimed.isEmpty())
+        openClaimed_(claimed);
     return failures;
 }
 

@@ -23,11 +23,13 @@ struct PassSource {
     static const PassSource File;
     static const PassSource Follow;
     static const PassSource Fldigi;
+    static const PassSource AudioFile; // a recording decoded by the window
 };
 inline const PassSource PassSource::Typed{QStringLiteral("typed")};
 inline const PassSource PassSource::File{QStringLiteral("file")};
 inline const PassSource PassSource::Follow{QStringLiteral("follow")};
 inline const PassSource PassSource::Fldigi{QStringLiteral("fldigi")};
+inline const PassSource PassSource::AudioFile{QStringLiteral("audio-file")};
 
 // The name the archive stores: "typed", "file", "follow", "fldigi", ...
 QString SourceName(const PassSource& source);

@@ -51,11 +51,17 @@ public:
 
     Dialogs& Ask() { return dialogs_; }
 
+    // Files another add-on opens itself (recordings): Open, a drop and the
+    // command line hand each path that `claims` to `open`, in order, and
+    // open the rest as passes.
+    void HandOver(std::function<bool(const QString& path)> claims,
+                  std::function<void(const QStringList& paths)> open);
+
     // Opens each file as a pass of its own, a folder as its files (see
-    // PassFilePaths), in order: archived with source "file" and the file's
-    // modification time; the last one goes into the box. A file that cannot
-    // be opened is skipped. The status line says what happened; returns the
-    // messages of the files not opened.
+    // PassFilePaths), in order (files handed over go to their add-on): archived with source "file"
+    // and the file's modification time; the last one goes into the box. A file that cannot be
+    // opened is skipped. The status line says what happened; returns the messages of the files not
+    // opened.
     QStringList Open(const QStringList& paths);
     // The box's text as it hands it over (UTF-8, CR LF breaks) to `path`,
     // whole or not at all. False when it could not be written, which the
@@ -81,6 +87,8 @@ private:
     ArchiveSession& session_;
     const TelemetryState& state_;
     Dialogs dialogs_;
+    std::function<bool(const QString&)> claims_;
+    std::function<void(const QStringList&)> openClaimed_;
 };
 
 } // namespace kestivo::ui
