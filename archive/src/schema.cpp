@@ -109,6 +109,40 @@ bool RefuseNewer(ArchiveConnection& c, int stored) {
                       .arg(kSchemaVersion));
 }
 
+// The tables of the archive, besides the version table.
+bool HasKestivoTables(ArchiveConnection& c, bool& has) {
+    QSqlQuery query(c.Database());
+    const QString sql =
+        c.engine() == Engine::Sqlite
+            ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                             "('passes', 'records')")
+            : QStringLiteral("SELECT (to_regclass('passes') IS NOT NULL)::int + "
+                             "(to_regclass('records') IS NOT NULL)::int");
+    if (!query.exec(sql) || !query.next())
+        return c.Fail(query.lastError());
+    has = query.value(0).toInt() == 2;
+    return true;
+}
+
+// Whether an archive without a layout version holds nothing of another
+// program. SQLite: the file must be empty of tables; a PostgreSQL database
+// is shared with other programs, so only tables of Kestivo's names count.
+bool EmptyForKestivo(ArchiveConnection& c, bool& empty) {
+    QSqlQuery query(c.Database());
+    const QString sql = c.engine() == Engine::Sqlite
+                            ? QStringLiteral("SELECT count(*) FROM sqlite_master")
+                            : QStringLiteral("SELECT (to_regclass('passes') IS NOT NULL)::int + "
+                                             "(to_regclass('records') IS NOT NULL)::int");
+    if (!query.exec(sql) || !query.next())
+        return c.Fail(query.lastError());
+    empty = query.value(0).toInt() == 0;
+    return true;
+}
+
+bool RefuseForeign(ArchiveConnection& c) {
+    return c.Fail(QStringLiteral("the database belongs to another program, not a Kestivo archive"));
+}
+
 bool SetVersion(ArchiveConnection& c, int version) {
     if (c.engine() == Engine::Sqlite)
         return c.Exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
@@ -147,7 +181,34 @@ bool Migrate(ArchiveConnection& c) {
     return true;
 }
 
+bool AcceptsInSnapshot(ArchiveConnection& c) {
+    const int stored = StoredSchemaVersion(c);
+    if (stored < 0)
+        return false;
+    if (stored > kSchemaVersion)
+        return RefuseNewer(c, stored);
+    bool fits = false;
+    if (stored == 0 ? !EmptyForKestivo(c, fits) : !HasKestivoTables(c, fits))
+        return false;
+    return fits || RefuseForeign(c);
+}
+
 } // namespace
+
+bool AcceptsArchive(ArchiveConnection& c) {
+    // The version and the tables are read in one snapshot: another station
+    // that makes the tables of a new archive meanwhile is seen either before
+    // or after, never halfway (no version yet, but the tables).
+    const bool snapshot =
+        c.Exec(c.engine() == Engine::Sqlite
+                   ? QStringLiteral("BEGIN")
+                   : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    if (snapshot && AcceptsInSnapshot(c) && c.Commit())
+        return true;
+    if (snapshot)
+        c.Rollback();
+    return false;
+}
 
 int StoredSchemaVersion(ArchiveConnection& c) {
     QSqlQuery query(c.Database());

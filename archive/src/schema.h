@@ -14,6 +14,13 @@ inline constexpr int kSchemaVersion = 2;
 // refused (false, with the reason in the connection's Error()).
 bool EnsureSchema(ArchiveConnection& connection);
 
+// Whether this program may use the archive as it is: false, with the reason
+// in the connection's Error(), for an archive of a newer layout and for
+// another program's database (tables without Kestivo's layout version, or a
+// version without Kestivo's tables). Only reads; a file refused here is
+// never written to.
+bool AcceptsArchive(ArchiveConnection& connection);
+
 // The layout version stored in the archive: 0 for an empty one; -1 with the
 // connection's Error() set when it cannot be read.
 int StoredSchemaVersion(ArchiveConnection& connection);
