@@ -87,7 +87,9 @@ bool ArchiveConnection::PrepareSession() {
     // A write that finds another session's lock waits as long as SQLite's
     // busy timeout, then fails and is tried again later.
     if (location_.engine == Engine::PostgreSql)
+        // Times are read in UTC (timestamptz is shown in the session's zone).
         return Exec(QStringLiteral("SET client_min_messages = warning")) &&
+               Exec(QStringLiteral("SET TIME ZONE 'UTC'")) &&
                Exec(QStringLiteral("SET lock_timeout = %1").arg(options_.busyTimeoutMs));
     // FULL makes a committed pass survive a power cut; records go with their
     // pass. Both hold for this session only. The journal mode is stored in

@@ -92,12 +92,39 @@ bool DropSourceCheck(ArchiveConnection& c) {
            c.Exec(QStringLiteral("PRAGMA writable_schema = OFF"));
 }
 
+// Times to the millisecond, the precision of every time Kestivo writes
+// (kestivo-decode's arrival times among them). PostgreSQL stores them as
+// timestamptz, converted from the text of the layouts before (ISO 8601 UTC,
+// which PostgreSQL reads whatever the session's time zone). SQLite keeps
+// ISO 8601 text, each earlier time given its ".000": text sorts as the times
+// only when all have the same form ("05Z" sorts after "05.123Z").
+bool TimesToMilliseconds(ArchiveConnection& c) {
+    struct Column {
+        const char* table;
+        const char* name;
+    };
+    constexpr std::array kTimes{Column{"passes", "received_utc"}, Column{"passes", "updated_utc"},
+                                Column{"records", "received_utc"}};
+    for (const Column& column : kTimes) {
+        const QString sql =
+            c.engine() == Engine::PostgreSql
+                ? QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE timestamptz USING "
+                                 "%2::timestamptz")
+                : QStringLiteral("UPDATE %1 SET %2 = substr(%2, 1, 19) || '.000Z' WHERE "
+                                 "length(%2) = 20");
+        if (!c.Exec(sql.arg(QLatin1String(column.table), QLatin1String(column.name))))
+            return false;
+    }
+    return true;
+}
+
 struct Step {
     int version; // the layout the step leads to
     std::span<const char* const> statements;
     bool (*change)(ArchiveConnection&) = nullptr; // run after the statements
 };
-constexpr std::array kSteps{Step{1, kLayout1}, Step{2, {}, DropSourceCheck}};
+constexpr std::array kSteps{Step{1, kLayout1}, Step{2, {}, DropSourceCheck},
+                            Step{3, {}, TimesToMilliseconds}};
 static_assert(kSteps.back().version == kSchemaVersion);
 
 // PostgreSQL keeps the version in a table of its own.

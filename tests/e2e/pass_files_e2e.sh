@@ -33,9 +33,9 @@ passes() {
         "SELECT source, received_utc, replace(text, char(13, 10), '|') FROM passes ORDER BY id;" \
         2>/dev/null
 }
-expected="file|2026-03-04T05:06:07Z|RU2VEZ|M2 1A2 3F4|
-file|2026-03-05T00:00:01Z|DA2ROV|M2 1A2 40C
-file|2026-03-06T12:00:00Z|S1 52 C4 2A 30|"
+expected="file|2026-03-04T05:06:07.000Z|RU2VEZ|M2 1A2 3F4|
+file|2026-03-05T00:00:01.000Z|DA2ROV|M2 1A2 40C
+file|2026-03-06T12:00:00.000Z|S1 52 C4 2A 30|"
 archived_is() {
     [ "$(passes)" = "$1" ]
 }

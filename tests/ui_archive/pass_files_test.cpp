@@ -151,7 +151,7 @@ private slots:
                  (QStringList{"typed DA2ROV", "file RU2VEZ|M2 1A2 3F4|",
                               u"file S1 52 \uFFFDC4|S1 60 C0 3E 36|M2\uFFFD"_qs}));
         QCOMPARE(w.Select("SELECT received_utc FROM passes WHERE source = 'file' ORDER BY id"),
-                 (QStringList{"2026-03-04T05:06:07Z", "2026-03-05T23:59:58Z"}));
+                 (QStringList{"2026-03-04T05:06:07.000Z", "2026-03-05T23:59:58.000Z"}));
         QCOMPARE(w.Input()->toPlainText(), u"S1 52 \uFFFDC4\nS1 60 C0 3E 36\nM2\uFFFD"_qs);
         QCOMPARE(w.Status(), QString("Opened 2 files"));
         QCOMPARE(w.warnings, QStringList{});
@@ -161,7 +161,7 @@ private slots:
                  (QStringList{"RU2VEZ|M2 1A2 3F4|",
                               u"S1 52 \uFFFDC4|S1 60 C0 3E 36|M2\uFFFD 1A2 40C"_qs}));
         QCOMPARE(w.Select("SELECT source, received_utc FROM passes WHERE id = 3"),
-                 QStringList{"file 2026-03-05T23:59:58Z"});
+                 QStringList{"file 2026-03-05T23:59:58.000Z"});
     }
 
     void filesThatCannotBeOpenedAreSaidAndTheOthersOpen() {
