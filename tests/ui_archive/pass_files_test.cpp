@@ -6,6 +6,7 @@
 #include "kestivo/ui/pass_files.h"
 #include "kestivo/ui/start_files.h"
 
+#include "kestivo/native_files.h"
 #include "kestivo/pass_file.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kestivo::ui;
 using kestivo::ui::test::ArchivedWindow;
@@ -237,6 +239,22 @@ private slots:
             QCOMPARE(w.Input()->toPlainText(), QString("DA2ROV"));
             QCOMPARE(w.Archived(), QStringList{"DA2ROV"});
         }
+    }
+
+    // A file manager percent-encodes the bytes of a name that is not UTF-8;
+    // the dropped file opens by those bytes.
+    void aDroppedNameThatIsNotUtf8OpensItsFile() {
+        FilesWindow w;
+        w.form->show();
+        const QByteArray name = kestivo::files::NameToBytes(w.dir.path()) + "/pass-\xE9t\xE9.txt";
+        QVERIFY(
+            kestivo::files::WriteWholeFile(kestivo::files::NameFromBytes(name), "RU2VEZ", nullptr));
+        const std::unique_ptr<QMimeData> mime(
+            Urls({QUrl::fromEncoded("file://" + name.toPercentEncoding("/"))}));
+        QVERIFY(DragAndDrop(w.form.get(), mime.get()));
+        QTRY_COMPARE(w.Input()->toPlainText(), QString("RU2VEZ"));
+        QCOMPARE(w.warnings, QStringList{});
+        QVERIFY(::unlink(name.constData()) == 0); // QTemporaryDir passes over such names
     }
 
     void savePassAsWritesTheBoxTextExactly() {
