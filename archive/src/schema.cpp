@@ -136,33 +136,21 @@ bool RefuseNewer(ArchiveConnection& c, int stored) {
                       .arg(kSchemaVersion));
 }
 
-// The tables of the archive, besides the version table.
-bool HasKestivoTables(ArchiveConnection& c, bool& has) {
+// How many of the archive's tables (passes, records) the database holds,
+// and how many objects of any program: on PostgreSQL, whose databases other
+// programs share, only the archive's own count.
+bool CountTables(ArchiveConnection& c, int& ours, int& all) {
     QSqlQuery query(c.Database());
     const QString sql =
         c.engine() == Engine::Sqlite
-            ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                             "('passes', 'records')")
+            ? QStringLiteral("SELECT coalesce(sum(type = 'table' AND name IN ('passes', "
+                             "'records')), 0), count(*) FROM sqlite_master")
             : QStringLiteral("SELECT (to_regclass('passes') IS NOT NULL)::int + "
-                             "(to_regclass('records') IS NOT NULL)::int");
+                             "(to_regclass('records') IS NOT NULL)::int, 0");
     if (!query.exec(sql) || !query.next())
         return c.Fail(query.lastError());
-    has = query.value(0).toInt() == 2;
-    return true;
-}
-
-// Whether an archive without a layout version holds nothing of another
-// program. SQLite: the file must be empty of tables; a PostgreSQL database
-// is shared with other programs, so only tables of Kestivo's names count.
-bool EmptyForKestivo(ArchiveConnection& c, bool& empty) {
-    QSqlQuery query(c.Database());
-    const QString sql = c.engine() == Engine::Sqlite
-                            ? QStringLiteral("SELECT count(*) FROM sqlite_master")
-                            : QStringLiteral("SELECT (to_regclass('passes') IS NOT NULL)::int + "
-                                             "(to_regclass('records') IS NOT NULL)::int");
-    if (!query.exec(sql) || !query.next())
-        return c.Fail(query.lastError());
-    empty = query.value(0).toInt() == 0;
+    ours = query.value(0).toInt();
+    all = c.engine() == Engine::Sqlite ? query.value(1).toInt() : ours;
     return true;
 }
 
@@ -214,10 +202,13 @@ bool AcceptsInSnapshot(ArchiveConnection& c) {
         return false;
     if (stored > kSchemaVersion)
         return RefuseNewer(c, stored);
-    bool fits = false;
-    if (stored == 0 ? !EmptyForKestivo(c, fits) : !HasKestivoTables(c, fits))
+    // Without a version the database must be empty (a new archive); with
+    // one it must hold the archive's tables.
+    int ours = 0;
+    int all = 0;
+    if (!CountTables(c, ours, all))
         return false;
-    return fits || RefuseForeign(c);
+    return (stored == 0 ? all == 0 : ours == 2) || RefuseForeign(c);
 }
 
 } // namespace
