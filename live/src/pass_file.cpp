@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include <unistd.h>
 
@@ -58,6 +57,46 @@ void PassTextReader::LineBreak() {
     text_.append(QLatin1String("\r\n"));
 }
 
+namespace {
+
+// Reads the open regular file `fd` into `out`, or says in `out.error` why it
+// could not.
+void ReadOpened(int fd, PassFile& out) {
+    // The file opened, which may have been replaced since it was looked at.
+    const std::optional<files::FileStamp> opened = files::StampOf(fd);
+    if (!opened || opened->kind != files::FileKind::Regular) {
+        out.error = Refusal(out.path, QStringLiteral("is not a regular file and was not opened"));
+        return;
+    }
+    out.modifiedUtc = QDateTime::fromMSecsSinceEpoch(opened->modifiedNs / 1000000, Qt::UTC);
+    PassTextReader reader;
+    QByteArray chunk(kWholeFileChunk, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), kWholeFileChunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            out.error =
+                Refusal(out.path, QStringLiteral("could not be read: %1").arg(ErrorText(errno)));
+            return;
+        }
+        if (got == 0)
+            break;
+        // The file may grow while it is read.
+        total += got;
+        if (total > kMaxPassFileBytes) {
+            out.error = TooLarge(out.path);
+            return;
+        }
+        reader.Feed(QByteArrayView(chunk.constData(), got));
+    }
+    reader.Finish();
+    out.text = reader.TakeText();
+}
+
+} // namespace
+
 PassFile ReadPassFile(const QString& path) {
     // The name reaches the system byte for byte (files::NameToBytes): a name
     // that is not UTF-8, as the shell or a folder hands it over, opens its
@@ -90,41 +129,8 @@ PassFile ReadPassFile(const QString& path) {
         out.error = Refusal(path, QStringLiteral("could not be opened: %1").arg(ErrorText(errno)));
         return out;
     }
-    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
-        ::close(*f);
-        delete f;
-    });
-    // The file opened, which may have been replaced since it was looked at.
-    const std::optional<files::FileStamp> opened = files::StampOf(fd);
-    if (!opened || opened->kind != files::FileKind::Regular) {
-        out.error = Refusal(path, QStringLiteral("is not a regular file and was not opened"));
-        return out;
-    }
-    out.modifiedUtc = QDateTime::fromMSecsSinceEpoch(opened->modifiedNs / 1000000, Qt::UTC);
-    PassTextReader reader;
-    QByteArray chunk(kWholeFileChunk, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), kWholeFileChunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            out.error =
-                Refusal(path, QStringLiteral("could not be read: %1").arg(ErrorText(errno)));
-            return out;
-        }
-        if (got == 0)
-            break;
-        // The file may grow while it is read.
-        total += got;
-        if (total > kMaxPassFileBytes) {
-            out.error = TooLarge(path);
-            return out;
-        }
-        reader.Feed(QByteArrayView(chunk.constData(), got));
-    }
-    reader.Finish();
-    out.text = reader.TakeText();
+    ReadOpened(fd, out);
+    ::close(fd);
     return out;
 }
 
