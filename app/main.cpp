@@ -12,6 +12,7 @@
 #include "kestivo/settings_file.h"
 
 #include "kestivo/end_signals.h"
+#include "kestivo/native_files.h"
 #include "kestivo/telemetry_state.h"
 
 #include <QApplication>
@@ -27,8 +28,13 @@ int main(int argc, char* argv[]) {
     QObject::connect(endSignals, &kestivo::platform::EndSignals::Received, &app,
                      &QCoreApplication::quit);
 
-    const kestivo::ui::FollowRequest follow =
-        kestivo::ui::ParseFollowArguments(QApplication::arguments().mid(1));
+    // The arguments Qt left (its own options taken out), byte for byte: a
+    // file name that is not UTF-8 still names its file
+    // (QApplication::arguments() would turn such bytes into U+FFFD).
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << kestivo::files::NameFromBytes(argv[i]);
+    const kestivo::ui::FollowRequest follow = kestivo::ui::ParseFollowArguments(arguments);
     if (!follow.error.isEmpty()) {
         std::fprintf(stderr, "kestivo: %s\n", follow.error.toLocal8Bit().constData());
         return 2;
@@ -36,7 +42,7 @@ int main(int argc, char* argv[]) {
     // kestivo [FILE...]: files and folders opened as passes at start.
     const kestivo::ui::StartFiles start = kestivo::ui::ParseStartFiles(follow.others);
     if (!start.error.isEmpty()) {
-        std::fprintf(stderr, "kestivo: %s\n", start.error.toLocal8Bit().constData());
+        std::fprintf(stderr, "kestivo: %s\n", kestivo::files::NameToBytes(start.error).constData());
         return 2;
     }
 
@@ -67,7 +73,8 @@ int main(int argc, char* argv[]) {
     form.show();
     // The files first: a pass followed from the start is the last one.
     for (const QString& failure : files->Open(start.paths))
-        std::fprintf(stderr, "kestivo: %s\n", failure.toLocal8Bit().constData());
+        // A file's name as the shell gave it, byte for byte.
+        std::fprintf(stderr, "kestivo: %s\n", kestivo::files::NameToBytes(failure).constData());
     if (!follow.kind.isEmpty())
         following->Follow(follow.kind, follow.target);
     return QApplication::exec();

@@ -87,13 +87,28 @@ bool ArchiveConnection::PrepareSession() {
     // A write that finds another session's lock waits as long as SQLite's
     // busy timeout, then fails and is tried again later.
     if (location_.engine == Engine::PostgreSql)
+        // Times are read in UTC (timestamptz is shown in the session's zone).
         return Exec(QStringLiteral("SET client_min_messages = warning")) &&
+               Exec(QStringLiteral("SET TIME ZONE 'UTC'")) &&
                Exec(QStringLiteral("SET lock_timeout = %1").arg(options_.busyTimeoutMs));
-    // Readers do not wait for the writer in WAL mode; FULL makes a committed
-    // pass survive a power cut; records go with their pass.
+    // FULL makes a committed pass survive a power cut; records go with their
+    // pass. Both hold for this session only. The journal mode is stored in
+    // the file, so it is set only once the file is known to be an archive
+    // this program may change: another program's database and an archive of
+    // a newer layout are left exactly as they were. Readers do not wait for
+    // the writer in WAL mode.
     return Exec(QStringLiteral("PRAGMA foreign_keys = ON")) &&
-           Exec(QStringLiteral("PRAGMA journal_mode = WAL")) &&
-           Exec(QStringLiteral("PRAGMA synchronous = FULL"));
+           Exec(QStringLiteral("PRAGMA synchronous = FULL")) && AcceptsArchive(*this) &&
+           Exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+}
+
+void ArchiveConnection::Checkpoint() {
+    if (!open_ || location_.engine != Engine::Sqlite)
+        return;
+    // PASSIVE never waits for a reader: what a reader still holds stays in
+    // the WAL file and is copied by the next checkpoint.
+    QSqlQuery query(db_);
+    query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 void ArchiveConnection::Close() {

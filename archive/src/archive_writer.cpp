@@ -25,6 +25,10 @@ WriterWorker::~WriterWorker() = default;
 
 void WriterWorker::Shutdown() {
     retry_.stop();
+    // The program ends: the archive file alone holds every pass written, even
+    // while another program (a reader, the sqlite3 shell) keeps the WAL open.
+    if (connection_)
+        connection_->Checkpoint();
     connection_.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "kestivo/archive/csv_export.h"
 
 #include "kestivo/archive/archive_connection.h"
+#include "kestivo/archive/pass_snapshot.h"
 #include "kestivo/atomic_file.h"
 #include "kestivo/number_text.h"
 
@@ -67,8 +68,8 @@ bool WriteRecordsCsv(ArchiveConnection& c, const QList<qint64>& ids, QIODevice& 
         QByteArray rows;
         while (q.next()) {
             rows += QByteArray::number(q.value(0).toLongLong()) + ',' +
-                    q.value(1).toString().toLatin1() + ',' + q.value(2).toString().toLatin1() +
-                    ',' + QByteArray::number(q.value(3).toInt());
+                    UtcText(FromTimeColumn(q.value(1))).toLatin1() + ',' +
+                    q.value(2).toString().toLatin1() + ',' + QByteArray::number(q.value(3).toInt());
             for (int f = 4; f < 8; ++f)
                 rows += ',' + QByteArray::fromStdString(RoundTripText(q.value(f).toDouble()));
             rows += '\n';

@@ -76,7 +76,7 @@ bool QueryHistory(ArchiveConnection& c, const HistoryFilter& filter,
         return false;
     while (q.next()) {
         HistoryPoint point;
-        point.receivedUtc = FromUtcText(q.value(0).toString());
+        point.receivedUtc = FromTimeColumn(q.value(0));
         point.passId = q.value(1).toLongLong();
         point.satellite = q.value(2).toString();
         point.n = q.value(3).toInt();

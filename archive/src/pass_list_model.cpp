@@ -1,6 +1,7 @@
 #include "kestivo/archive/pass_list_model.h"
 
 #include "kestivo/archive/archive_writer.h"
+#include "kestivo/archive/pass_snapshot.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -47,10 +48,9 @@ QVariant PassListModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (column) {
     case Time:
-        // "2026-12-12 21:04:05": the column says UTC.
-        return QString(row.receivedUtc)
-            .replace(QLatin1Char('T'), QLatin1Char(' '))
-            .remove(QLatin1Char('Z'));
+        // "2026-12-12 21:04:05": the column says UTC; the list shows the
+        // second, the archive keeps the millisecond.
+        return row.receivedUtc.left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
     case Station:
         return row.station;
     case Satellite:
@@ -145,7 +145,7 @@ PassListModel::Page PassListModel::ReadPage(ArchiveConnection& c, const std::opt
     while (q.next()) {
         Row row;
         row.id = q.value(0).toLongLong();
-        row.receivedUtc = q.value(1).toString();
+        row.receivedUtc = UtcText(FromTimeColumn(q.value(1)));
         row.station = q.value(2).toString();
         row.satellite = q.value(3).toString();
         for (int t = 0; t < 5; ++t)

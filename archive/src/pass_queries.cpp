@@ -27,7 +27,7 @@ std::optional<ArchivedPass> LoadPass(ArchiveConnection& c, qint64 id) {
     }
     ArchivedPass pass;
     pass.id = id;
-    pass.receivedUtc = FromUtcText(q.value(0).toString());
+    pass.receivedUtc = FromTimeColumn(q.value(0));
     pass.station = q.value(1).toString();
     pass.satellite = q.value(2).toString();
     // A pass of a kind this program does not know (a later Kestivo wrote
@@ -54,7 +54,7 @@ std::optional<ArchivedPass> LoadPass(ArchiveConnection& c, qint64 id) {
     std::map<std::pair<QString, int>, QDateTime> byRecord;
     while (times.next())
         byRecord[{times.value(0).toString(), times.value(1).toInt()}] =
-            FromUtcText(times.value(2).toString());
+            FromTimeColumn(times.value(2));
     if (byRecord.empty())
         return pass;
     // Back from records to the lines that filled them.

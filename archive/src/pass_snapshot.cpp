@@ -3,6 +3,7 @@
 #include "kestivo/source_kinds.h"
 
 #include <QTimeZone>
+#include <QVariant>
 
 #include <array>
 #include <atomic>
@@ -10,7 +11,7 @@
 namespace kestivo::archive {
 namespace {
 
-constexpr const char* kUtcFormat = "yyyy-MM-dd'T'HH:mm:ss'Z'";
+constexpr const char* kUtcFormat = "yyyy-MM-dd'T'HH:mm:ss.zzz'Z'";
 
 } // namespace
 
@@ -43,13 +44,27 @@ QString UtcText(const QDateTime& time) {
 QDateTime FromUtcText(const QString& text) {
     // Date and time are read apart and joined in UTC: a time that does not
     // exist in the local zone (a daylight saving gap) is still a UTC time.
-    if (text.size() != 20 || text[10] != QLatin1Char('T') || text[19] != QLatin1Char('Z'))
+    // Whole seconds ("...:05Z") are the form of older archives.
+    const bool seconds = text.size() == 20;
+    const bool milliseconds = text.size() == 24 && text[19] == QLatin1Char('.');
+    if ((!seconds && !milliseconds) || text[10] != QLatin1Char('T') || !text.endsWith(u'Z'))
         return {};
     const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-    const QTime time = QTime::fromString(text.mid(11, 8), Qt::ISODate);
+    const QTime time =
+        QTime::fromString(text.mid(11, text.size() - 12),
+                          seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm:ss.zzz"));
     if (!date.isValid() || !time.isValid())
         return {};
     return QDateTime(date, time, QTimeZone::utc());
+}
+
+QDateTime FromTimeColumn(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    // PostgreSQL's timestamptz arrives as a time; SQLite's text as text.
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime().toUTC();
+    return FromUtcText(value.toString());
 }
 
 } // namespace kestivo::archive

@@ -92,12 +92,39 @@ bool DropSourceCheck(ArchiveConnection& c) {
            c.Exec(QStringLiteral("PRAGMA writable_schema = OFF"));
 }
 
+// Times to the millisecond, the precision of every time Kestivo writes
+// (kestivo-decode's arrival times among them). PostgreSQL stores them as
+// timestamptz, converted from the text of the layouts before (ISO 8601 UTC,
+// which PostgreSQL reads whatever the session's time zone). SQLite keeps
+// ISO 8601 text, each earlier time given its ".000": text sorts as the times
+// only when all have the same form ("05Z" sorts after "05.123Z").
+bool TimesToMilliseconds(ArchiveConnection& c) {
+    struct Column {
+        const char* table;
+        const char* name;
+    };
+    constexpr std::array kTimes{Column{"passes", "received_utc"}, Column{"passes", "updated_utc"},
+                                Column{"records", "received_utc"}};
+    for (const Column& column : kTimes) {
+        const QString sql =
+            c.engine() == Engine::PostgreSql
+                ? QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE timestamptz USING "
+                                 "%2::timestamptz")
+                : QStringLiteral("UPDATE %1 SET %2 = substr(%2, 1, 19) || '.000Z' WHERE "
+                                 "length(%2) = 20");
+        if (!c.Exec(sql.arg(QLatin1String(column.table), QLatin1String(column.name))))
+            return false;
+    }
+    return true;
+}
+
 struct Step {
     int version; // the layout the step leads to
     std::span<const char* const> statements;
     bool (*change)(ArchiveConnection&) = nullptr; // run after the statements
 };
-constexpr std::array kSteps{Step{1, kLayout1}, Step{2, {}, DropSourceCheck}};
+constexpr std::array kSteps{Step{1, kLayout1}, Step{2, {}, DropSourceCheck},
+                            Step{3, {}, TimesToMilliseconds}};
 static_assert(kSteps.back().version == kSchemaVersion);
 
 // PostgreSQL keeps the version in a table of its own.
@@ -107,6 +134,28 @@ bool RefuseNewer(ArchiveConnection& c, int stored) {
     return c.Fail(QStringLiteral("the archive has layout %1, newer than this Kestivo reads (%2)")
                       .arg(stored)
                       .arg(kSchemaVersion));
+}
+
+// How many of the archive's tables (passes, records) the database holds,
+// and how many objects of any program: on PostgreSQL, whose databases other
+// programs share, only the archive's own count.
+bool CountTables(ArchiveConnection& c, int& ours, int& all) {
+    QSqlQuery query(c.Database());
+    const QString sql =
+        c.engine() == Engine::Sqlite
+            ? QStringLiteral("SELECT coalesce(sum(type = 'table' AND name IN ('passes', "
+                             "'records')), 0), count(*) FROM sqlite_master")
+            : QStringLiteral("SELECT (to_regclass('passes') IS NOT NULL)::int + "
+                             "(to_regclass('records') IS NOT NULL)::int, 0");
+    if (!query.exec(sql) || !query.next())
+        return c.Fail(query.lastError());
+    ours = query.value(0).toInt();
+    all = c.engine() == Engine::Sqlite ? query.value(1).toInt() : ours;
+    return true;
+}
+
+bool RefuseForeign(ArchiveConnection& c) {
+    return c.Fail(QStringLiteral("the database belongs to another program, not a Kestivo archive"));
 }
 
 bool SetVersion(ArchiveConnection& c, int version) {
@@ -147,7 +196,37 @@ bool Migrate(ArchiveConnection& c) {
     return true;
 }
 
+bool AcceptsInSnapshot(ArchiveConnection& c) {
+    const int stored = StoredSchemaVersion(c);
+    if (stored < 0)
+        return false;
+    if (stored > kSchemaVersion)
+        return RefuseNewer(c, stored);
+    // Without a version the database must be empty (a new archive); with
+    // one it must hold the archive's tables.
+    int ours = 0;
+    int all = 0;
+    if (!CountTables(c, ours, all))
+        return false;
+    return (stored == 0 ? all == 0 : ours == 2) || RefuseForeign(c);
+}
+
 } // namespace
+
+bool AcceptsArchive(ArchiveConnection& c) {
+    // The version and the tables are read in one snapshot: another station
+    // that makes the tables of a new archive meanwhile is seen either before
+    // or after, never halfway (no version yet, but the tables).
+    const bool snapshot =
+        c.Exec(c.engine() == Engine::Sqlite
+                   ? QStringLiteral("BEGIN")
+                   : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    if (snapshot && AcceptsInSnapshot(c) && c.Commit())
+        return true;
+    if (snapshot)
+        c.Rollback();
+    return false;
+}
 
 int StoredSchemaVersion(ArchiveConnection& c) {
     QSqlQuery query(c.Database());

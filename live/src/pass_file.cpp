@@ -1,8 +1,13 @@
 #include "kestivo/pass_file.h"
 
+#include "kestivo/native_files.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace kestivo::live {
 namespace {
@@ -11,6 +16,10 @@ constexpr qint64 kWholeFileChunk = 1 << 20;
 
 QString Refusal(const QString& path, const QString& why) {
     return QStringLiteral("%1 %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+QString ErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString TooLarge(const QString& path) {
@@ -65,52 +74,37 @@ void PassTextReader::LineBreak() {
     text_.append(QLatin1String("\r\n"));
 }
 
-PassFile ReadPassFile(const QString& path) {
-    PassFile out;
-    out.path = path;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        out.error = Refusal(path, QStringLiteral("could not be opened: no such file"));
-        return out;
+namespace {
+
+// Reads the open regular file `fd` into `out`, or says in `out.error` why it
+// could not.
+void ReadOpened(int fd, PassFile& out) {
+    // The file opened, which may have been replaced since it was looked at.
+    const std::optional<files::FileStamp> opened = files::StampOf(fd);
+    if (!opened || opened->kind != files::FileKind::Regular) {
+        out.error = Refusal(out.path, QStringLiteral("is not a regular file and was not opened"));
+        return;
     }
-    if (info.isDir()) {
-        out.error = Refusal(path, QStringLiteral("is a folder without files to open"));
-        return out;
-    }
-    // A pipe or a device could block or never end; a folder is no text.
-    if (!info.isFile()) {
-        out.error = Refusal(path, QStringLiteral("is not a regular file and was not opened"));
-        return out;
-    }
-    if (info.size() > kMaxPassFileBytes) {
-        out.error = TooLarge(path);
-        return out;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.error =
-            Refusal(path, QStringLiteral("could not be opened: %1").arg(file.errorString()));
-        return out;
-    }
-    out.modifiedUtc = info.lastModified().toUTC();
+    out.modifiedUtc = QDateTime::fromMSecsSinceEpoch(opened->modifiedNs / 1000000, Qt::UTC);
     PassTextReader reader;
-    QByteArray chunk;
+    QByteArray chunk(kWholeFileChunk, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
-        chunk.resize(kWholeFileChunk);
-        const qint64 got = file.read(chunk.data(), kWholeFileChunk);
+        const ssize_t got = ::read(fd, chunk.data(), kWholeFileChunk);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0) {
             out.error =
-                Refusal(path, QStringLiteral("could not be read: %1").arg(file.errorString()));
-            return out;
+                Refusal(out.path, QStringLiteral("could not be read: %1").arg(ErrorText(errno)));
+            return;
         }
         if (got == 0)
             break;
         // The file may grow while it is read.
         total += got;
         if (total > kMaxPassFileBytes) {
-            out.error = TooLarge(path);
-            return out;
+            out.error = TooLarge(out.path);
+            return;
         }
         reader.Feed(QByteArrayView(chunk.constData(), got));
     }
@@ -118,24 +112,71 @@ PassFile ReadPassFile(const QString& path) {
     out.text = reader.TakeText();
     if (const qsizetype notText = LeaveOutNotText(out.text))
         out.warning =
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), NotTextLeftOut(notText));
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(out.path), NotTextLeftOut(notText));
+}
+
+} // namespace
+
+PassFile ReadPassFile(const QString& path) {
+    // The name reaches the system byte for byte (files::NameToBytes): a name
+    // that is not UTF-8, as the shell or a folder hands it over, opens its
+    // file.
+    PassFile out;
+    out.path = path;
+    int error = 0;
+    const std::optional<files::FileStamp> named = files::Stamp(path, &error);
+    if (!named) {
+        out.error = Refusal(
+            path, QStringLiteral("could not be opened: %1")
+                      .arg(error == ENOENT ? QStringLiteral("no such file") : ErrorText(error)));
+        return out;
+    }
+    if (named->kind == files::FileKind::Folder) {
+        out.error = Refusal(path, QStringLiteral("is a folder without files to open"));
+        return out;
+    }
+    // A pipe or a device could block or never end.
+    if (named->kind != files::FileKind::Regular) {
+        out.error = Refusal(path, QStringLiteral("is not a regular file and was not opened"));
+        return out;
+    }
+    if (named->size > kMaxPassFileBytes) {
+        out.error = TooLarge(path);
+        return out;
+    }
+    const int fd = files::OpenToRead(path);
+    if (fd < 0) {
+        out.error = Refusal(path, QStringLiteral("could not be opened: %1").arg(ErrorText(errno)));
+        return out;
+    }
+    ReadOpened(fd, out);
+    ::close(fd);
     return out;
 }
 
 QStringList PassFilePaths(const QStringList& paths) {
     QStringList files;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isDir()) {
+        const std::optional<files::FileStamp> stamp = files::Stamp(path);
+        if (!stamp || stamp->kind != files::FileKind::Folder) {
             files << path;
             continue;
         }
-        const QDir folder(path);
-        const QStringList names = folder.entryList(QDir::Files, QDir::Name);
+        // The folder's regular files (links to one too), not hidden ones,
+        // named byte for byte, in name order.
+        const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+        QStringList names = files::FolderNames(path).value_or(QStringList());
+        names.removeIf([&prefix](const QString& name) {
+            if (name.startsWith(QLatin1Char('.')))
+                return true;
+            const std::optional<files::FileStamp> file = files::Stamp(prefix + name);
+            return !file || file->kind != files::FileKind::Regular;
+        });
+        names.sort();
         if (names.isEmpty())
             files << path;
         for (const QString& name : names)
-            files << folder.filePath(name);
+            files << prefix + name;
     }
     return files;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +104,29 @@ std::optional<FileStamp> StampOf(int fd) {
     if (::fstat(fd, &st) != 0)
         return std::nullopt;
     return StampFrom(st);
+}
+
+std::optional<QStringList> FolderNames(const QString& name, QString* error) {
+    DIR* folder = ::opendir(NameToBytes(name).constData());
+    if (folder == nullptr) {
+        Fail(error, SystemError(errno));
+        return std::nullopt;
+    }
+    QStringList names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArrayView bytes(entry->d_name);
+        if (bytes != "." && bytes != "..")
+            names << NameFromBytes(bytes);
+        errno = 0;
+    }
+    const int failure = errno;
+    ::closedir(folder);
+    if (failure != 0) {
+        Fail(error, SystemError(failure));
+        return std::nullopt;
+    }
+    return names;
 }
 
 int OpenToRead(const QString& name) {

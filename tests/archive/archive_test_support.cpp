@@ -149,8 +149,13 @@ QList<QStringList> ArchiveTest::Texts(const QString& sql) {
     QList<QStringList> texts;
     for (const QVariantList& row : Rows(sql)) {
         QStringList line;
-        for (const QVariant& value : row)
-            line << (value.isNull() ? QStringLiteral("NULL") : value.toString());
+        for (const QVariant& value : row) {
+            // A PostgreSQL time in the archive's text form, as SQLite stores it.
+            if (!value.isNull() && value.metaType().id() == QMetaType::QDateTime)
+                line << archive::UtcText(value.toDateTime());
+            else
+                line << (value.isNull() ? QStringLiteral("NULL") : value.toString());
+        }
         texts << line;
     }
     return texts;

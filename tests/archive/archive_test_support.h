@@ -58,7 +58,8 @@ protected:
     void Exec(const QString& sql);
     // All rows of a query, each row as a list of values.
     QList<QVariantList> Rows(const QString& sql);
-    // The same as texts: NULL as "NULL", numbers in their shortest form.
+    // The same as texts: NULL as "NULL", numbers in their shortest form,
+    // times as UtcText (PostgreSQL's timestamptz as SQLite's text).
     QList<QStringList> Texts(const QString& sql);
     // The single value of a query.
     QVariant Value(const QString& sql);

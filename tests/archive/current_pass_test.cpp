@@ -201,7 +201,7 @@ TEST_P(CurrentPassRules, APassPutBackIsUpdatedInPlace) {
     later.SetArchiveDelay(1h);
     ArchivedPass archived;
     archived.id = row[0].toLongLong();
-    archived.receivedUtc = FromUtcText(row[1].toString());
+    archived.receivedUtc = FromTimeColumn(row[1]);
     archived.text = box_->CrLf();
     later.Continue(archived);
     // The box is given the text without reporting that edit; typing follows.
@@ -211,7 +211,7 @@ TEST_P(CurrentPassRules, APassPutBackIsUpdatedInPlace) {
     later.Flush();
     Settle();
     EXPECT_EQ(Texts(QStringLiteral("SELECT id, received_utc, m2_count FROM passes")),
-              (QList<QStringList>{{row[0].toString(), row[1].toString(), "2"}}));
+              (QList<QStringList>{{row[0].toString(), UtcText(archived.receivedUtc), "2"}}));
 }
 
 TEST_P(CurrentPassRules, APassTakenIntoTheBoxIsArchivedAtOnceAndEditedInPlace) {
@@ -229,7 +229,7 @@ TEST_P(CurrentPassRules, APassTakenIntoTheBoxIsArchivedAtOnceAndEditedInPlace) {
     EXPECT_EQ(Passes(), (QList<QStringList>{{typed}, {file.text}}));
     EXPECT_EQ(Texts(QStringLiteral("SELECT source, received_utc FROM passes ORDER BY id DESC "
                                    "LIMIT 1")),
-              (QList<QStringList>{{"file", "2025-03-04T05:06:07Z"}}));
+              (QList<QStringList>{{"file", "2025-03-04T05:06:07.000Z"}}));
 
     box_->Type(QStringLiteral("\nS1 52 C4 2A 30"));
     pass_->Flush();
@@ -245,12 +245,12 @@ TEST_P(CurrentPassRules, LiveLinesCarryTheirArrivalIntoTheRecords) {
     pass_->Flush();
     Settle();
     EXPECT_EQ(Texts(QStringLiteral("SELECT received_utc, source FROM passes")),
-              (QList<QStringList>{{"2026-12-12T21:04:05Z", "fldigi"}}));
+              (QList<QStringList>{{"2026-12-12T21:04:05.000Z", "fldigi"}}));
     EXPECT_EQ(Texts(QStringLiteral("SELECT tag, record, received_utc FROM records ORDER BY tag, "
                                    "record")),
               (QList<QStringList>{{"M2", "1", "NULL"},
-                                  {"S1", "1", "2026-12-12T21:04:08Z"},
-                                  {"S1", "2", "2026-12-12T21:04:08Z"}}));
+                                  {"S1", "1", "2026-12-12T21:04:08.000Z"},
+                                  {"S1", "2", "2026-12-12T21:04:08.000Z"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CurrentPassRules,

@@ -180,13 +180,19 @@ TEST(Station, SettingOrElseHostName) {
     EXPECT_EQ(StationName(std::nullopt), QSysInfo::machineHostName());
 }
 
-TEST(UtcTime, WrittenInUtcToTheSecondAndReadBack) {
+TEST(UtcTime, WrittenInUtcToTheMillisecondAndReadBack) {
     const QDateTime local(QDate(2026, 12, 12), QTime(23, 4, 5, 678), QTimeZone(2 * 3600));
-    EXPECT_EQ(UtcText(local), "2026-12-12T21:04:05Z");
+    EXPECT_EQ(UtcText(local), "2026-12-12T21:04:05.678Z");
+    EXPECT_EQ(FromUtcText("2026-12-12T21:04:05.678Z"), local);
+    EXPECT_EQ(UtcText(QDateTime(QDate(2026, 12, 12), QTime(0, 0), QTimeZone::utc())),
+              "2026-12-12T00:00:00.000Z");
+    // The whole seconds of older archives still read.
     EXPECT_EQ(FromUtcText("2026-12-12T21:04:05Z"),
               QDateTime(QDate(2026, 12, 12), QTime(21, 4, 5), QTimeZone::utc()));
-    for (const char* bad : {"2026-12-12 21:04:05Z", "2026-12-12T21:04:05", "2026-13-01T00:00:00Z",
-                            "2026-12-12T21:60:00Z", "", "2026-12-12T21:04:05+01:00"})
+    for (const char* bad :
+         {"2026-12-12 21:04:05Z", "2026-12-12T21:04:05", "2026-13-01T00:00:00Z",
+          "2026-12-12T21:60:00Z", "", "2026-12-12T21:04:05+01:00", "2026-12-12T21:04:05.67Z",
+          "2026-12-12T21:04:05,678Z", "2026-12-12 21:04:05.678Z", "2026-12-12T21:04:05.678"})
         EXPECT_FALSE(FromUtcText(QString::fromLatin1(bad)).isValid()) << bad;
 }
 

@@ -242,11 +242,11 @@ TEST_P(Queries, RecordsCsvHasPassAndArrivalColumns) {
     ASSERT_TRUE(WriteRecordsCsv(Reader(), {later, earlier}, out, error)) << error.toStdString();
     const QByteArray expected =
         "pass_id,received_utc,tag,record,field0,field1,field2,field3\n" +
-        QByteArray::number(earlier) + ",2026-12-01T12:00:00Z,M2,1,418,1012,0,0\n" +
-        QByteArray::number(earlier) + ",2026-12-01T12:00:00Z,M4,1,3,31,0,0\n" +
+        QByteArray::number(earlier) + ",2026-12-01T12:00:00.000Z,M2,1,418,1012,0,0\n" +
+        QByteArray::number(earlier) + ",2026-12-01T12:00:00.000Z,M4,1,3,31,0,0\n" +
         QByteArray::number(later) +
-        ",2026-12-02T01:02:03Z,S1,1,1.6015625,4.01408,0.86016,0.98304\n" +
-        QByteArray::number(later) + ",2026-12-02T12:00:00Z,M6,1,161,1010,2,0\n";
+        ",2026-12-02T01:02:03.000Z,S1,1,1.6015625,4.01408,0.86016,0.98304\n" +
+        QByteArray::number(later) + ",2026-12-02T12:00:00.000Z,M6,1,161,1010,2,0\n";
     EXPECT_EQ(out.data().toStdString(), expected.toStdString());
 }
 
@@ -278,9 +278,9 @@ TEST(HistoryCsv, OneRowPerPointInExactNumbers) {
     ASSERT_TRUE(WriteHistoryCsv(points, out));
     EXPECT_EQ(out.data().toStdString(),
               "received_utc,pass_id,satellite,n,mean,min,max\n"
-              "2026-12-12T21:04:05Z,7,RU2VEZ (VEVID-E MOTHER),3,0.30000000000000004,0.1,"
+              "2026-12-12T21:04:05.000Z,7,RU2VEZ (VEVID-E MOTHER),3,0.30000000000000004,0.1,"
               "2959.280303030303\n"
-              "2026-12-13T00:00:00Z,9,,1,4,4,4\n");
+              "2026-12-13T00:00:00.000Z,9,,1,4,4,4\n");
 }
 
 TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {

@@ -8,6 +8,8 @@
 #include "kestivo/archive/decoded_pass.h"
 #include "kestivo/archive/pass_queries.h"
 
+#include "schema.h"
+
 #include <QSignalSpy>
 #include <QTimeZone>
 
@@ -58,7 +60,7 @@ protected:
 
 TEST_P(Writer, MakesTheSchemaWithItsVersionAndIndexes) {
     Probe();
-    EXPECT_EQ(Value(VersionQuery()).toInt(), 2);
+    EXPECT_EQ(Value(VersionQuery()).toInt(), kSchemaVersion);
     // Every documented column is there.
     Rows(QStringLiteral("SELECT id, received_utc, station, satellite, source, text, m2_count, "
                         "s1_count, m4_count, s2_count, m6_count, updated_utc FROM passes"));
@@ -75,7 +77,7 @@ TEST_P(Writer, MakesTheSchemaWithItsVersionAndIndexes) {
     // Opening it again changes nothing.
     CloseProbe();
     Probe();
-    EXPECT_EQ(Value(VersionQuery()).toInt(), 2);
+    EXPECT_EQ(Value(VersionQuery()).toInt(), kSchemaVersion);
 }
 
 // Layout 2 takes a pass of any source kind (the source table names them, not
@@ -100,7 +102,7 @@ TEST_P(Writer, StoresThePassWithItsRecords) {
     ArchiveWriter writer(QuickConfig(location_, QStringLiteral("DL1abc")));
     PassSnapshot pass = TypedPass(kSample);
     pass.receivedUtc = QDateTime(QDate(2026, 12, 12), QTime(21, 4, 5), QTimeZone::utc());
-    const QString before = UtcText(QDateTime::currentDateTimeUtc());
+    const QDateTime before = QDateTime::currentDateTimeUtc();
     const qint64 id = Archive(writer, pass);
     ASSERT_NE(id, 0);
 
@@ -110,7 +112,7 @@ TEST_P(Writer, StoresThePassWithItsRecords) {
     ASSERT_EQ(rows.size(), 1);
     const QVariantList& row = rows.front();
     EXPECT_EQ(row[0].toLongLong(), id);
-    EXPECT_EQ(row[1].toString(), "2026-12-12T21:04:05Z");
+    EXPECT_EQ(FromTimeColumn(row[1]), pass.receivedUtc);
     EXPECT_EQ(row[2].toString(), "DL1abc");
     EXPECT_EQ(row[3].toString(), "RU2VEZ (VEVID-E MOTHER)");
     EXPECT_EQ(row[4].toString(), "typed");
@@ -118,8 +120,7 @@ TEST_P(Writer, StoresThePassWithItsRecords) {
     EXPECT_EQ((QList<int>{row[6].toInt(), row[7].toInt(), row[8].toInt(), row[9].toInt(),
                           row[10].toInt()}),
               (QList<int>{1, 2, 1, 1, 1}));
-    EXPECT_GE(row[11].toString(), before);
-    EXPECT_TRUE(FromUtcText(row[11].toString()).isValid());
+    EXPECT_GE(FromTimeColumn(row[11]), before);
 
     const auto records = Rows(QStringLiteral(
         "SELECT pass_id, tag, record, field0, field1, field2, field3, received_utc FROM records "
@@ -181,8 +182,11 @@ TEST_P(Writer, LiveLinesKeepTheirArrivalTimes) {
     const QDateTime t(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
     pass.lineArrivals = {t, QDateTime(), t.addSecs(7)};
     Archive(writer, pass);
-    EXPECT_EQ(Texts(QStringLiteral("SELECT record, received_utc FROM records ORDER BY record")),
-              (QList<QStringList>{{"1", "NULL"}, {"2", "2026-01-02T03:04:12Z"}}));
+    const auto rows =
+        Rows(QStringLiteral("SELECT record, received_utc FROM records ORDER BY record"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0][1].isNull());
+    EXPECT_EQ(FromTimeColumn(rows[1][1]), t.addSecs(7));
 }
 
 TEST_P(Writer, ContinuesAnArchivedPassAndKeepsItsStation) {
@@ -246,8 +250,11 @@ TEST_P(Writer, RefusesANewerLayout) {
     writer.Submit(TypedPass(kSample));
     EXPECT_FALSE(writer.Flush(300ms));
     ASSERT_TRUE(WaitFor([&] { return unavailable.count() >= 1; }));
-    EXPECT_EQ(unavailable.front().front().toString(),
-              "archive unavailable: the archive has layout 99, newer than this Kestivo reads (2)");
+    EXPECT_EQ(
+        unavailable.front().front().toString(),
+        QStringLiteral(
+            "archive unavailable: the archive has layout 99, newer than this Kestivo reads (%1)")
+            .arg(kSchemaVersion));
     EXPECT_EQ(Value(VersionQuery()).toInt(), 99);
     EXPECT_EQ(Count(QStringLiteral("passes")), 0);
 }

@@ -39,13 +39,15 @@ kept() {
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # Another program holds the archive's write lock, through a pipe that keeps
-# its sqlite3 shell open.
+# its sqlite3 shell open. Its table is never committed: a table of another
+# program in a file without Kestivo's layout would make the file another
+# program's database, which Kestivo refuses.
 lock_archive() {
     mkfifo "$work/lock"
     sqlite3 "$archive" <"$work/lock" >/dev/null 2>&1 &
     E2E_PIDS+=("$!")
     exec 7>"$work/lock"
-    echo "CREATE TABLE IF NOT EXISTS held (x); BEGIN EXCLUSIVE; INSERT INTO held VALUES (1);" >&7
+    echo "BEGIN EXCLUSIVE; CREATE TABLE held (x); INSERT INTO held VALUES (1);" >&7
 }
 unlock_archive() {
     echo "ROLLBACK;" >&7

@@ -1,5 +1,6 @@
 // Pass files: the text a file gives (UTF-8, every kind of line break, however
 // its bytes are cut), the files refused, and the files a folder stands for.
+#include "kestivo/native_files.h"
 #include "kestivo/pass_file.h"
 
 #include <QDir>
@@ -8,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace kestivo::live;
@@ -201,4 +207,45 @@ TEST(PassFilePaths, AFolderStandsForItsOwnFilesInNameOrder) {
                                   logs + QStringLiteral("/a.log"), logs + QStringLiteral("/b.txt"),
                                   missing, empty}))
         << paths.join(QLatin1Char(' ')).toStdString();
+}
+
+// Names as the system holds them, UTF-8 or not: each reaches its file, alone
+// and as a folder's file, and a name with no file is said with its bytes.
+TEST(PassFileNames, EveryNameReachesItsFileByteForByte) {
+    QTemporaryDir dir;
+    const QByteArray top = kestivo::files::NameToBytes(dir.path());
+    // QTemporaryDir passes over names that are not UTF-8.
+    const std::unique_ptr<const QByteArray, void (*)(const QByteArray*)> removal(
+        &top, [](const QByteArray* folder) { std::filesystem::remove_all(folder->toStdString()); });
+    const struct {
+        const char* what;
+        QByteArray name;
+    } cases[] = {
+        {"ASCII", "pass.txt"},
+        {"UTF-8", "p\xC3\xA4ss\xC3\xA9.txt"},
+        {"Latin-1", "pass-\xE9t\xE9.txt"},
+        {"a cut UTF-8 sequence", "pass-\xC3.txt"},
+    };
+    const QDateTime utc(QDate(2026, 3, 4), QTime(5, 6, 7, 250), Qt::UTC);
+    QStringList expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = kestivo::files::NameFromBytes(top + "/logs/" + c.name);
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("logs"))));
+        ASSERT_TRUE(kestivo::files::WriteWholeFile(path, "RU2VEZ\n" + c.name, nullptr));
+        struct timespec times[2] = {{0, UTIME_OMIT}, {utc.toSecsSinceEpoch(), 250000000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, kestivo::files::NameToBytes(path).constData(), times, 0),
+                  0);
+        const PassFile file = ReadPassFile(path);
+        ASSERT_TRUE(file.Read()) << file.error.toStdString();
+        EXPECT_EQ(file.text, QStringLiteral("RU2VEZ\r\n") + QString::fromUtf8(c.name));
+        EXPECT_EQ(file.modifiedUtc, utc);
+        expected << path;
+
+        const QString missing = kestivo::files::NameFromBytes(top + "/none-" + c.name);
+        EXPECT_EQ(kestivo::files::NameToBytes(ReadPassFile(missing).error),
+                  top + "/none-" + c.name + " could not be opened: no such file");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(PassFilePaths({dir.filePath(QStringLiteral("logs"))}), expected);
 }

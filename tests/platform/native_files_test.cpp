@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -212,6 +213,35 @@ TEST_F(Files, SameFileThroughLinks) {
     EXPECT_TRUE(SameFile(Path("hard.bmp"), Path("a.png")));
     EXPECT_FALSE(SameFile(Path("b.png"), Path("a.png")));
     EXPECT_FALSE(SameFile(Path("none.png"), Path("none.png")));
+}
+
+// A folder's names come back as the bytes they are, each one naming its
+// file again; a folder that is not there says why.
+TEST_F(Files, FolderNamesAreTheBytesOfEachName) {
+    const QByteArray top = NameToBytes(dir_.path());
+    const QList<QByteArray> names{"pass-\xE9t\xE9.txt", "r\xC3\xA9sum\xC3\xA9", ".hidden", "\xFF"};
+    for (const QByteArray& name : names)
+        ASSERT_TRUE(WriteWholeFile(NameFromBytes(top + '/' + name), name, nullptr));
+    ASSERT_EQ(::mkdir(top + "/sub\xE9", 0755), 0);
+
+    std::optional<QStringList> listed = FolderNames(dir_.path());
+    ASSERT_TRUE(listed);
+    QList<QByteArray> bytes;
+    for (const QString& name : *listed) {
+        bytes << NameToBytes(name);
+        if (bytes.back() != "sub\xE9") {
+            EXPECT_EQ(ReadWholeFile(dir_.path() + '/' + name, 100, nullptr), bytes.back());
+        }
+    }
+    std::sort(bytes.begin(), bytes.end());
+    QList<QByteArray> expected = names;
+    expected << "sub\xE9";
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bytes, expected);
+
+    QString error;
+    EXPECT_FALSE(FolderNames(NameFromBytes(top + "/none\xE9"), &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "kestivo/ui/pass_files.h"
 #include "kestivo/ui/start_files.h"
 
+#include "kestivo/native_files.h"
 #include "kestivo/pass_file.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kestivo::ui;
 using kestivo::ui::test::ArchivedWindow;
@@ -151,7 +153,7 @@ private slots:
                  (QStringList{"typed DA2ROV", "file RU2VEZ|M2 1A2 3F4|",
                               u"file S1 52 \uFFFDC4|S1 60 C0 3E 36|M2\uFFFD"_qs}));
         QCOMPARE(w.Select("SELECT received_utc FROM passes WHERE source = 'file' ORDER BY id"),
-                 (QStringList{"2026-03-04T05:06:07Z", "2026-03-05T23:59:58Z"}));
+                 (QStringList{"2026-03-04T05:06:07.000Z", "2026-03-05T23:59:58.000Z"}));
         QCOMPARE(w.Input()->toPlainText(), u"S1 52 \uFFFDC4\nS1 60 C0 3E 36\nM2\uFFFD"_qs);
         QCOMPARE(w.Status(), QString("Opened 2 files"));
         QCOMPARE(w.warnings, QStringList{});
@@ -161,7 +163,7 @@ private slots:
                  (QStringList{"RU2VEZ|M2 1A2 3F4|",
                               u"S1 52 \uFFFDC4|S1 60 C0 3E 36|M2\uFFFD 1A2 40C"_qs}));
         QCOMPARE(w.Select("SELECT source, received_utc FROM passes WHERE id = 3"),
-                 QStringList{"file 2026-03-05T23:59:58Z"});
+                 QStringList{"file 2026-03-05T23:59:58.000Z"});
     }
 
     void filesThatCannotBeOpenedAreSaidAndTheOthersOpen() {
@@ -252,6 +254,22 @@ private slots:
             QCOMPARE(w.Input()->toPlainText(), QString("DA2ROV"));
             QCOMPARE(w.Archived(), QStringList{"DA2ROV"});
         }
+    }
+
+    // A file manager percent-encodes the bytes of a name that is not UTF-8;
+    // the dropped file opens by those bytes.
+    void aDroppedNameThatIsNotUtf8OpensItsFile() {
+        FilesWindow w;
+        w.form->show();
+        const QByteArray name = kestivo::files::NameToBytes(w.dir.path()) + "/pass-\xE9t\xE9.txt";
+        QVERIFY(
+            kestivo::files::WriteWholeFile(kestivo::files::NameFromBytes(name), "RU2VEZ", nullptr));
+        const std::unique_ptr<QMimeData> mime(
+            Urls({QUrl::fromEncoded("file://" + name.toPercentEncoding("/"))}));
+        QVERIFY(DragAndDrop(w.form.get(), mime.get()));
+        QTRY_COMPARE(w.Input()->toPlainText(), QString("RU2VEZ"));
+        QCOMPARE(w.warnings, QStringList{});
+        QVERIFY(::unlink(name.constData()) == 0); // QTemporaryDir passes over such names
     }
 
     void savePassAsWritesTheBoxTextExactly() {

@@ -5,6 +5,7 @@
 #include "kestivo/ui/window_face.h"
 
 #include "kestivo/archive/pass_snapshot.h"
+#include "kestivo/native_files.h"
 #include "kestivo/pass_file.h"
 #include "kestivo/utf.h"
 #include "kestivo/value_writers.h"
@@ -27,6 +28,16 @@
 namespace kestivo::ui {
 namespace {
 
+// A local file's name byte for byte. A file manager sends the bytes of a
+// name that is not UTF-8 percent-encoded, and the URL keeps them so;
+// toLocalFile() would turn them into U+FFFD.
+QString LocalName(const QUrl& url) {
+    if (!url.host().isEmpty())
+        return url.toLocalFile();
+    return files::NameFromBytes(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 // The local files and folders of a drag; other URLs and plain text open
 // nothing.
 QStringList LocalPaths(const QMimeData* mime) {
@@ -35,7 +46,7 @@ QStringList LocalPaths(const QMimeData* mime) {
         return paths;
     for (const QUrl& url : mime->urls())
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << LocalName(url);
     return paths;
 }
 

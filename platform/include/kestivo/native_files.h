@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -42,6 +43,11 @@ struct FileStamp {
 std::optional<FileStamp> Stamp(const QString& name, int* error = nullptr);
 // The stamp of an open file.
 std::optional<FileStamp> StampOf(int fd);
+
+// The names in the folder `name` (without "." and ".."), byte for byte, in
+// the order the system gives them; none with `error` set when the folder
+// cannot be read.
+std::optional<QStringList> FolderNames(const QString& name, QString* error = nullptr);
 
 // True when both names lead to the same existing file (also through a link).
 bool SameFile(const QString& a, const QString& b);

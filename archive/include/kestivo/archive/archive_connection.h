@@ -37,6 +37,11 @@ public:
     // Closes and forgets the connection; the next Open() connects anew.
     void Close();
     bool IsOpen() const { return open_; }
+    // SQLite: copies the passes written so far from the WAL file into the
+    // archive file, without waiting for readers, so that a copy of the
+    // archive file alone holds them once the program has ended. Nothing on
+    // PostgreSQL or when closed.
+    void Checkpoint();
     // False when the SQLite file this connection opened was deleted or
     // replaced since (the connection would go on writing into the old one);
     // always true on PostgreSQL.

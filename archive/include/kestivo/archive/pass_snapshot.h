@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -62,9 +63,16 @@ struct PassSnapshot {
     QList<QDateTime> lineArrivals;
 };
 
-// The archive's time form: ISO 8601 UTC to the second, "2026-12-12T21:04:05Z".
+// The archive's time form, the one every time Kestivo writes has: ISO 8601
+// UTC to the millisecond, "2026-12-12T21:04:05.123Z" (what kestivo-decode
+// prints). SQLite stores it as text, which sorts as the times do;
+// PostgreSQL stores timestamptz, to which it is bound as text.
 QString UtcText(const QDateTime& time);
-// Reads that form back (invalid for anything else).
+// Reads that form back, and the whole seconds of older archives
+// ("2026-12-12T21:04:05Z"); invalid for anything else.
 QDateTime FromUtcText(const QString& text);
+// A time column as read: a time (PostgreSQL), the text above (SQLite);
+// invalid for NULL.
+QDateTime FromTimeColumn(const QVariant& value);
 
 } // namespace kestivo::archive
