@@ -7,6 +7,7 @@
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/decoded_pass.h"
 #include "kestivo/archive/pass_queries.h"
+#include "schema.h"
 
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -58,7 +59,7 @@ protected:
 
 TEST_P(Writer, MakesTheSchemaWithItsVersionAndIndexes) {
     Probe();
-    EXPECT_EQ(Value(VersionQuery()).toInt(), 2);
+    EXPECT_EQ(Value(VersionQuery()).toInt(), kSchemaVersion);
     // Every documented column is there.
     Rows(QStringLiteral("SELECT id, received_utc, station, satellite, source, text, m2_count, "
                         "s1_count, m4_count, s2_count, m6_count, updated_utc FROM passes"));
@@ -75,7 +76,7 @@ TEST_P(Writer, MakesTheSchemaWithItsVersionAndIndexes) {
     // Opening it again changes nothing.
     CloseProbe();
     Probe();
-    EXPECT_EQ(Value(VersionQuery()).toInt(), 2);
+    EXPECT_EQ(Value(VersionQuery()).toInt(), kSchemaVersion);
 }
 
 // Layout 2 takes a pass of any source kind (the source table names them, not
@@ -247,7 +248,9 @@ TEST_P(Writer, RefusesANewerLayout) {
     EXPECT_FALSE(writer.Flush(300ms));
     ASSERT_TRUE(WaitFor([&] { return unavailable.count() >= 1; }));
     EXPECT_EQ(unavailable.front().front().toString(),
-              "archive unavailable: the archive has layout 99, newer than this Kestivo reads (2)");
+              QStringLiteral("archive unavailable: the archive has layout 99, newer than this "
+                             "Kestivo reads (%1)")
+                  .arg(kSchemaVersion));
     EXPECT_EQ(Value(VersionQuery()).toInt(), 99);
     EXPECT_EQ(Count(QStringLiteral("passes")), 0);
 }
