@@ -374,8 +374,9 @@ TEST_P(CurrentPassRules, AForgottenPassIsNotWrittenBackUntilEdited) {
     QCoreApplication::processEvents();
     const qint64 id = pass_->ArchivedId();
     ASSERT_NE(id, 0);
-    box_->Type(QStringLiteral("\nM2"));
+    box_->Type(QStringLiteral("\nM2")); // not yet handed over
     writer_->Remove({id});
+    Settle();
     pass_->Forget();
     pass_->Flush();
     Settle();
