@@ -13,6 +13,16 @@ QString UnavailableText(const QString& reason) {
     return QStringLiteral("archive unavailable: ") + reason;
 }
 
+void WriterQueue::Queue(Version version) {
+    const auto older = passes.find(version.pass.key);
+    if (older != passes.end()) {
+        version.pass.earlierTexts = older->second.pass.earlierTexts + version.pass.earlierTexts;
+        older->second = std::move(version);
+    } else {
+        passes.emplace(version.pass.key, std::move(version));
+    }
+}
+
 // ---- the writer thread
 
 WriterWorker::WriterWorker(const WriterConfig& config, std::shared_ptr<WriterQueue> queue)
@@ -71,10 +81,17 @@ void WriterWorker::Drain(bool force) {
         // What was not written goes back, behind nothing: a newer version
         // of the same pass queued meanwhile replaces it.
         // What the caller took away meanwhile (at the end) stays away.
+        // A newer version queued meanwhile takes over the earlier texts.
         for (auto& [key, version] : passes) {
             const auto held = queue_->unconfirmed.find(key);
-            if (held != queue_->unconfirmed.end() && held->second.number == version.number)
+            if (held == queue_->unconfirmed.end())
+                continue;
+            if (held->second.number == version.number) {
                 queue_->passes.try_emplace(key, std::move(version));
+            } else if (const auto newer = queue_->passes.find(key); newer != queue_->passes.end()) {
+                newer->second.pass.earlierTexts =
+                    version.pass.earlierTexts + newer->second.pass.earlierTexts;
+            }
         }
         queue_->removals = removals + queue_->removals;
         queue_->working = false;
@@ -98,13 +115,19 @@ bool WriterWorker::WritePasses(std::map<PassKey, Version>& passes) {
         const auto first = passes.begin();
         const PassSnapshot& pass = first->second.pass;
         const auto known = rows_.find(pass.key);
-        const qint64 row = known != rows_.end()     ? known->second
-                           : pass.key < keysBefore_ ? 0
-                                                    : pass.archivedId;
-        const qint64 id = WritePass(*connection_, pass, config_.station, row);
-        if (id == 0)
+        StoredRow row = known != rows_.end() ? known->second : StoredRow{};
+        if (known == rows_.end() && pass.key >= keysBefore_)
+            row = StoredRow{pass.archivedId, pass.seenText, 0};
+        const WriteOutcome written = WritePass(*connection_, pass, config_.station, row);
+        if (written.id == 0)
             return false;
-        rows_[pass.key] = id;
+        const qint64 id = written.id;
+        const bool conflictNow = written.conflictVersion != 0 && row.conflictVersion == 0;
+        // After a conflict the row is still what this station saw last, so
+        // later writes go on into the conflict's version.
+        rows_[pass.key] = written.conflictVersion != 0
+                              ? StoredRow{id, row.seenText, written.conflictVersion}
+                              : StoredRow{id, pass.text, 0};
         const PassKey key = pass.key;
         {
             QMutexLocker lock(&queue_->mutex);
@@ -114,6 +137,8 @@ bool WriterWorker::WritePasses(std::map<PassKey, Version>& passes) {
         }
         passes.erase(first);
         emit PassArchived(key, id);
+        if (conflictNow)
+            emit PassConflict(key, id);
         lockWait_.start(); // a write went through: no lock is waited for
     }
     return true;
@@ -126,7 +151,7 @@ bool WriterWorker::WriteRemovals(QList<QList<qint64>>& removals) {
         const QList<qint64> ids = removals.takeFirst();
         // A pass whose row is gone gets a new row at its next write.
         for (auto it = rows_.begin(); it != rows_.end();)
-            it = ids.contains(it->second) ? rows_.erase(it) : std::next(it);
+            it = ids.contains(it->second.id) ? rows_.erase(it) : std::next(it);
         emit PassesRemoved(ids);
         lockWait_.start();
     }
@@ -173,6 +198,7 @@ ArchiveWriter::ArchiveWriter(WriterConfig config, QObject* parent)
     worker_ = new WriterWorker(config_, queue_);
     worker_->moveToThread(thread_);
     connect(worker_, &WriterWorker::PassArchived, this, &ArchiveWriter::PassArchived);
+    connect(worker_, &WriterWorker::PassConflict, this, &ArchiveWriter::PassConflict);
     connect(worker_, &WriterWorker::PassesRemoved, this, &ArchiveWriter::PassesRemoved);
     connect(worker_, &WriterWorker::Unavailable, this, &ArchiveWriter::Unavailable);
     connect(worker_, &WriterWorker::Available, this, &ArchiveWriter::Available);
@@ -207,7 +233,7 @@ void ArchiveWriter::Submit(const PassSnapshot& pass) {
         const Version version{pass, ++queue_->lastVersion};
         queue_->unconfirmed.insert_or_assign(pass.key, version);
         if (!queue_->stopping)
-            queue_->passes.insert_or_assign(pass.key, version);
+            queue_->Queue(version);
     }
     Wake(false);
 }

@@ -42,7 +42,7 @@ QVariant PassListModel::data(const QModelIndex& index, int role) const {
         return {};
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
     const int column = index.column();
-    if (role == Qt::TextAlignmentRole && column >= M2 && column <= M6)
+    if (role == Qt::TextAlignmentRole && column >= M2 && column <= Versions)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
@@ -57,6 +57,8 @@ QVariant PassListModel::data(const QModelIndex& index, int role) const {
         return row.satellite;
     case FirstLine:
         return row.firstLine;
+    case Versions:
+        return row.versions > 0 ? QVariant(row.versions) : QVariant(QString());
     default:
         if (column >= M2 && column <= M6)
             return row.counts[static_cast<std::size_t>(column - M2)];
@@ -68,7 +70,7 @@ QVariant PassListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const std::array<const char*, ColumnCount> kHeaders{
-        "UTC time", "Station", "Satellite", "M2", "S1", "M4", "S2", "M6", "First line"};
+        "UTC time", "Station", "Satellite", "M2", "S1", "M4", "S2", "M6", "Versions", "First line"};
     if (section < 0 || section >= ColumnCount)
         return {};
     return QString::fromLatin1(kHeaders[static_cast<std::size_t>(section)]);
@@ -122,8 +124,9 @@ PassListModel::Page PassListModel::ReadPage(ArchiveConnection& c, const std::opt
     // Newest first; each page goes on below the last row of the one before
     // (by time and id, which the index on both serves directly).
     QString sql = QStringLiteral("SELECT id, received_utc, station, satellite, m2_count, "
-                                 "s1_count, m4_count, s2_count, m6_count, substr(text, 1, %1) "
-                                 "FROM passes ")
+                                 "s1_count, m4_count, s2_count, m6_count, substr(text, 1, %1), "
+                                 "(SELECT count(*) FROM pass_versions v WHERE v.pass_id = "
+                                 "passes.id) FROM passes ")
                       .arg(kTextHead);
     if (after)
         sql += QStringLiteral("WHERE (received_utc, id) < (:t, :id) ");
@@ -151,6 +154,7 @@ PassListModel::Page PassListModel::ReadPage(ArchiveConnection& c, const std::opt
         for (int t = 0; t < 5; ++t)
             row.counts[static_cast<std::size_t>(t)] = q.value(4 + t).toInt();
         row.firstLine = FirstLineOf(q.value(9).toString());
+        row.versions = q.value(10).toInt();
         page.rows.push_back(std::move(row));
     }
     page.ok = true;
@@ -160,6 +164,12 @@ PassListModel::Page PassListModel::ReadPage(ArchiveConnection& c, const std::opt
 qint64 PassListModel::PassId(int row) const {
     return row >= 0 && row < static_cast<int>(rows_.size())
                ? rows_[static_cast<std::size_t>(row)].id
+               : 0;
+}
+
+int PassListModel::VersionCount(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size())
+               ? rows_[static_cast<std::size_t>(row)].versions
                : 0;
 }
 

@@ -37,6 +37,18 @@ PassKey NewPassKey() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+QString ReasonName(VersionReason reason) {
+    switch (reason) {
+    case VersionReason::Conflict:
+        return QStringLiteral("conflict");
+    case VersionReason::Restore:
+        return QStringLiteral("restore");
+    case VersionReason::Edit:
+        break;
+    }
+    return QStringLiteral("edit");
+}
+
 QString UtcText(const QDateTime& time) {
     return time.toUTC().toString(QLatin1String(kUtcFormat));
 }

@@ -2,6 +2,7 @@
 
 #include "kestivo/archive/archive_connection.h"
 #include "kestivo/archive/decoded_pass.h"
+#include "kestivo/archive/pass_versions.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -116,37 +117,120 @@ bool InsertRecords(ArchiveConnection& c, qint64 id, const std::vector<StoredReco
     return true;
 }
 
-qint64 WriteInTransaction(ArchiveConnection& c, const PassSnapshot& pass,
-                          const DecodedPass& decoded, const QString& station, qint64 id) {
-    const QString now = UtcText(QDateTime::currentDateTimeUtc());
+// The text of row `id` (locked against other writers until the commit);
+// false when the statement failed, `found` false when the row is gone.
+bool ReadRowText(ArchiveConnection& c, qint64 id, QString& text, bool& found) {
+    // SQLite's write transaction already holds the only write lock.
+    const auto q =
+        c.Statement(c.engine() == Engine::PostgreSql
+                        ? QStringLiteral("SELECT text FROM passes WHERE id = ? FOR UPDATE")
+                        : QStringLiteral("SELECT text FROM passes WHERE id = ?"));
+    if (!q)
+        return false;
+    q->bindValue(0, id);
+    if (!c.Exec(*q))
+        return false;
+    found = q->next();
+    if (found)
+        text = q->value(0).toString();
+    q->finish();
+    return true;
+}
+
+// An archived pass of the same source, time and text, or 0.
+bool FindSamePass(ArchiveConnection& c, const PassSnapshot& pass, qint64& id) {
+    const auto q = c.Statement(
+        QStringLiteral("SELECT id FROM passes WHERE received_utc = ? AND source = ? AND text = ? "
+                       "ORDER BY id LIMIT 1"));
+    if (!q)
+        return false;
+    q->bindValue(0, UtcText(pass.receivedUtc));
+    q->bindValue(1, SourceName(pass.source));
+    q->bindValue(2, NotNull(*pass.reopens));
+    if (!c.Exec(*q))
+        return false;
+    id = q->next() ? q->value(0).toLongLong() : 0;
+    q->finish();
+    return true;
+}
+
+bool KeepEarlierTexts(ArchiveConnection& c, qint64 id, const PassSnapshot& pass,
+                      const QString& station, const QString& now) {
+    for (const EarlierText& earlier : pass.earlierTexts)
+        if (earlier.text != pass.text && !earlier.text.isEmpty() &&
+            KeepVersion(c, id, earlier.text, earlier.reason, station, now) == 0)
+            return false;
+    return true;
+}
+
+// Another station changed row `id`: it keeps its text, and this pass's text
+// is kept as a version of it (the same version at every later write).
+WriteOutcome KeepBeside(ArchiveConnection& c, const PassSnapshot& pass, const QString& station,
+                        const QString& now, const StoredRow& row) {
     bool found = false;
-    if (id != 0 && !UpdatePass(c, pass, decoded, now, id, found))
-        return 0;
+    if (row.conflictVersion != 0 &&
+        !ReplaceVersion(c, row.id, row.conflictVersion, pass.text, now, found))
+        return {};
+    if (found)
+        return c.Commit() ? WriteOutcome{row.id, row.conflictVersion} : WriteOutcome{};
+    if (!KeepEarlierTexts(c, row.id, pass, station, now))
+        return {};
+    const qint64 version =
+        KeepVersion(c, row.id, NotNull(pass.text), VersionReason::Conflict, station, now);
+    if (version == 0 || !c.Commit())
+        return {};
+    return {row.id, version};
+}
+
+WriteOutcome WriteInTransaction(ArchiveConnection& c, const PassSnapshot& pass,
+                                const DecodedPass& decoded, const QString& station,
+                                const StoredRow& row) {
+    const QString now = UtcText(QDateTime::currentDateTimeUtc());
+    qint64 id = row.id;
+    bool found = false;
+    if (id != 0) {
+        QString stored;
+        if (!ReadRowText(c, id, stored, found))
+            return {};
+        if (found && (row.conflictVersion != 0 || (row.seenText && *row.seenText != stored)) &&
+            stored != pass.text)
+            return KeepBeside(c, pass, station, now, row);
+    }
+    if (!found && pass.reopens) {
+        if (!FindSamePass(c, pass, id))
+            return {};
+        found = id != 0;
+        if (found && pass.text == *pass.reopens && pass.earlierTexts.isEmpty())
+            return c.Commit() ? WriteOutcome{id} : WriteOutcome{}; // reopened as it is
+    }
+    if (found && !UpdatePass(c, pass, decoded, now, id, found))
+        return {};
     if (found) {
         if (!DeleteRecords(c, id))
-            return 0;
+            return {};
     } else {
         id = InsertPass(c, pass, decoded, station, now);
         if (id == 0)
-            return 0;
+            return {};
     }
-    if (!InsertRecords(c, id, decoded.records) || !c.Commit())
-        return 0;
-    return id;
+    if (!KeepEarlierTexts(c, id, pass, station, now) || !InsertRecords(c, id, decoded.records) ||
+        !c.Commit())
+        return {};
+    return {id};
 }
 
 } // namespace
 
-qint64 WritePass(ArchiveConnection& c, const PassSnapshot& pass, const QString& station,
-                 qint64 id) {
+WriteOutcome WritePass(ArchiveConnection& c, const PassSnapshot& pass, const QString& station,
+                       const StoredRow& row) {
     const DecodedPass decoded = DecodePass(pass.text, pass.lineArrivals);
     if (!c.Open() || !c.Begin())
-        return 0;
+        return {};
     // The connection keeps its statements: PostgreSQL cannot drop a
     // prepared statement inside a failed transaction, and this way none is
     // dropped before the rollback.
-    const qint64 written = WriteInTransaction(c, pass, decoded, station, id);
-    if (written == 0)
+    const WriteOutcome written = WriteInTransaction(c, pass, decoded, station, row);
+    if (written.id == 0)
         c.Rollback();
     return written;
 }

@@ -118,13 +118,40 @@ bool TimesToMilliseconds(ArchiveConnection& c) {
     return true;
 }
 
+// The next layout: the earlier texts of a pass. An edit that removes text
+// from a pass, a restore that replaces it and a write that meets another
+// station's text keep the text that would otherwise be lost as a version of
+// the pass (a bounded number per pass, the oldest go first). The versions go
+// with their pass. Self-contained: it needs only the passes table of layout 1.
+constexpr std::array kPassVersions{
+    "CREATE TABLE pass_versions ("
+    " id {id},"
+    " pass_id {ref} NOT NULL REFERENCES passes (id) ON DELETE CASCADE,"
+    " saved_utc {time} NOT NULL,"
+    " station TEXT NOT NULL,"
+    " reason TEXT NOT NULL,"
+    " text TEXT NOT NULL)",
+    // The versions of one pass, oldest first, and their count in the list.
+    "CREATE INDEX pass_versions_by_pass ON pass_versions (pass_id, id)",
+};
+
+bool AddPassVersions(ArchiveConnection& c) {
+    const Dialect& dialect = c.engine() == Engine::Sqlite ? kSqlite : kPostgres;
+    // Times as the layout before keeps them (timestamptz on PostgreSQL).
+    const QLatin1String time(c.engine() == Engine::Sqlite ? "TEXT" : "timestamptz");
+    for (const char* statement : kPassVersions)
+        if (!c.Exec(Render(statement, dialect).replace(QLatin1String("{time}"), time)))
+            return false;
+    return true;
+}
+
 struct Step {
     int version; // the layout the step leads to
     std::span<const char* const> statements;
     bool (*change)(ArchiveConnection&) = nullptr; // run after the statements
 };
 constexpr std::array kSteps{Step{1, kLayout1}, Step{2, {}, DropSourceCheck},
-                            Step{3, {}, TimesToMilliseconds}};
+                            Step{3, {}, TimesToMilliseconds}, Step{4, {}, AddPassVersions}};
 static_assert(kSteps.back().version == kSchemaVersion);
 
 // PostgreSQL keeps the version in a table of its own.

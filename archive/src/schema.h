@@ -7,7 +7,7 @@ namespace kestivo::archive {
 class ArchiveConnection;
 
 // The layout this program reads and writes.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // Creates the tables in an empty archive and migrates an older one, in one
 // transaction that other writers wait for. An archive of a newer layout is

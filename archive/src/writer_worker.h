@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kestivo/archive/archive_writer.h"
+#include "kestivo/archive/pass_store.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -41,6 +42,9 @@ struct WriterQueue {
     std::atomic<bool> stopping{false}; // the writer is ending: no new write begins
 
     bool Empty() const { return passes.empty() && removals.isEmpty() && !working; }
+    // Queues `version` of its pass in place of an older one that was not
+    // written, carrying over the older one's earlier texts.
+    void Queue(Version version);
 };
 
 class WriterWorker : public QObject {
@@ -57,6 +61,7 @@ public:
 
 signals:
     void PassArchived(kestivo::archive::PassKey key, qint64 id);
+    void PassConflict(kestivo::archive::PassKey key, qint64 id);
     void PassesRemoved(const QList<qint64>& ids);
     void Unavailable(const QString& statusText);
     void Available();
@@ -71,7 +76,7 @@ private:
     WriterConfig config_;
     std::shared_ptr<WriterQueue> queue_;
     std::unique_ptr<ArchiveConnection> connection_;
-    std::map<PassKey, qint64> rows_; // the row of each pass written so far
+    std::map<PassKey, StoredRow> rows_; // the row of each pass written so far
     // Passes with keys below this began before the archive file was made
     // anew: the rows they continue are not in it.
     PassKey keysBefore_ = 0;

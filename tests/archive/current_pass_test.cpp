@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kestivo::archive {
 namespace {
 
@@ -251,6 +253,141 @@ TEST_P(CurrentPassRules, LiveLinesCarryTheirArrivalIntoTheRecords) {
               (QList<QStringList>{{"M2", "1", "NULL"},
                                   {"S1", "1", "2026-12-12T21:04:08.000Z"},
                                   {"S1", "2", "2026-12-12T21:04:08.000Z"}}));
+}
+
+// Removing text keeps the text before the removal as a version: one per
+// removal that follows an addition, however many keys it takes.
+TEST_P(CurrentPassRules, RemovingTextKeepsTheTextBeforeIt) {
+    const QString full = QString(kLines).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    struct Case {
+        const char* name;
+        std::function<void(Box&, CurrentPass&)> edit; // after kLines was archived
+        QString text;                                 // the pass's text then
+        QStringList versions;                         // its versions, oldest first
+    };
+    const auto backspaces = [](Box& box, int count) {
+        for (int i = 0; i < count; ++i)
+            box.Backspace();
+    };
+    const int toRu2v = static_cast<int>(kLines.size()) - 4;
+    const QList<Case> cases{
+        {"held BackSpace, archived on the way",
+         [&](Box& box, CurrentPass& pass) {
+             backspaces(box, 10);
+             pass.Flush(); // the delay ran out while the key was held
+             backspaces(box, toRu2v - 10);
+         },
+         "RU2V",
+         {full}},
+        {"held BackSpace to the end, archived on the way",
+         [&](Box& box, CurrentPass& pass) {
+             backspaces(box, 10);
+             pass.Flush();
+             backspaces(box, static_cast<int>(kLines.size()) - 10);
+         },
+         full.left(full.size() - 10), // the fragment stays, the text is a version
+         {full}},
+        {"emptied before the delay ran out",
+         [&](Box& box, CurrentPass&) { backspaces(box, kLines.size()); },
+         full,
+         {}},
+        {"typed over a typo twice",
+         [&](Box& box, CurrentPass&) {
+             box.Type(QStringLiteral("\nM4 0X"));
+             backspaces(box, 1);
+             box.Type(QStringLiteral("03 01G"));
+             backspaces(box, 1);
+             box.Type(QStringLiteral("F"));
+         },
+         full + "\r\nM4 003 01F",
+         {full + "\r\nM4 0X", full + "\r\nM4 003 01G"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Box box;
+        CurrentPass pass(writer_.get(), box.Text());
+        box.Attach(pass);
+        pass.SetArchiveDelay(1h);
+        box.Type(kLines);
+        pass.Flush();
+        c.edit(box, pass);
+        pass.Flush();
+        Settle();
+        const qint64 id = Value(QStringLiteral("SELECT max(id) FROM passes")).toLongLong();
+        EXPECT_EQ(Value(QStringLiteral("SELECT text FROM passes WHERE id = %1").arg(id)),
+                  QVariant(c.text));
+        QStringList versions;
+        for (const QStringList& row : Texts(QStringLiteral("SELECT text FROM pass_versions WHERE "
+                                                           "pass_id = %1 ORDER BY id")
+                                                .arg(id)))
+            versions << row.front();
+        EXPECT_EQ(versions, c.versions);
+    }
+}
+
+// Select all, Delete, Undo: the text is back, and so is its pass, with its
+// row and time; a different text of the same length is a new pass.
+TEST_P(CurrentPassRules, UndoingTheRemovalOfEverythingContinuesThePass) {
+    const QString full = QString(kLines).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    struct Case {
+        const char* name;
+        QString undone; // what comes back into the empty box
+        int passes;
+    };
+    const QList<Case> cases{
+        {"the same text", kLines, 1},
+        {"another text of its length", QString(kLines).replace(QLatin1Char('M'), 'X'), 2},
+    };
+    Probe(); // the tables, to empty them between cases
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM passes"));
+        Box box;
+        CurrentPass pass(writer_.get(), box.Text());
+        box.Attach(pass);
+        pass.SetArchiveDelay(1h);
+        box.Type(kLines);
+        pass.Flush();
+        Settle();
+        const auto before = Texts(QStringLiteral("SELECT id, received_utc FROM passes"));
+        box.SelectAllAndType(QString());
+        box.Insert(0, c.undone);
+        QCoreApplication::processEvents();
+        box.Type(QStringLiteral("\nM2 1A2 40C"));
+        pass.Flush();
+        Settle();
+        EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM passes")).toInt(), c.passes);
+        if (c.passes == 1) {
+            EXPECT_EQ(Texts(QStringLiteral("SELECT id, received_utc FROM passes")), before);
+            EXPECT_EQ(Value(QStringLiteral("SELECT text FROM passes")),
+                      QVariant(full + "\r\nM2 1A2 40C"));
+        }
+    }
+}
+
+// A pass deleted from the archive while it is in the box is not written
+// again; the box's text is a new pass once it is edited.
+TEST_P(CurrentPassRules, AForgottenPassIsNotWrittenBackUntilEdited) {
+    box_->Type(kLines);
+    pass_->Flush();
+    Settle();
+    QCoreApplication::processEvents();
+    const qint64 id = pass_->ArchivedId();
+    ASSERT_NE(id, 0);
+    box_->Type(QStringLiteral("\nM2")); // not yet handed over
+    writer_->Remove({id});
+    Settle();
+    pass_->Forget();
+    pass_->Flush();
+    Settle();
+    EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM passes")).toInt(), 0);
+    box_->Type(QStringLiteral(" 1A2 40C"));
+    pass_->Flush();
+    Settle();
+    const auto rows = Texts(QStringLiteral("SELECT id, text FROM passes"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_NE(rows.front().front(), QString::number(id));
+    EXPECT_EQ(rows.front().back(), box_->CrLf());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CurrentPassRules,

@@ -124,12 +124,12 @@ TEST_P(Queries, ListRowsShowTimeStationSatelliteCountsAndFirstLine) {
     for (int column = 0; column < model.columnCount(); ++column)
         shown << model.index(0, column).data().toString();
     EXPECT_EQ(shown, (QStringList{"2026-12-12 21:04:05", "DL1abc", "RU2VEZ (VEVID-E MOTHER)", "1",
-                                  "2", "0", "0", "0", "RU2VEZ"}));
+                                  "2", "0", "0", "0", "", "RU2VEZ"}));
     QStringList headers;
     for (int column = 0; column < model.columnCount(); ++column)
         headers << model.headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{"UTC time", "Station", "Satellite", "M2", "S1", "M4", "S2",
-                                    "M6", "First line"}));
+                                    "M6", "Versions", "First line"}));
 
     // A pass archived later shows on top after a reload.
     Add(QStringLiteral("DA2ROV"), Day(13));

@@ -7,7 +7,6 @@
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/decoded_pass.h"
 #include "kestivo/archive/pass_queries.h"
-
 #include "schema.h"
 
 #include <QSignalSpy>

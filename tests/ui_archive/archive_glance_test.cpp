@@ -224,13 +224,14 @@ private slots:
         press(Qt::Key_Enter);
         QTRY_COMPARE(w.Input()->toPlainText(), QString("DA2ROV\nS1 52 C4 2A 30"));
 
-        int asked = 0;
-        passes->confirmDelete = [&](int count) {
-            asked = count;
+        QString asked;
+        passes->confirmDelete = [&](const QString& question) {
+            asked = question;
             return false;
         };
         press(Qt::Key_Delete);
-        QCOMPARE(asked, 1);
+        QVERIFY2(asked.startsWith("Delete the DA2ROV (VEVID-E DAUGHTER) pass of "),
+                 qPrintable(asked));
 
         press(Qt::Key_Escape);
         QVERIFY(!passes->isVisible());

@@ -4,6 +4,7 @@
 
 #include "kestivo/ui/fonts.h"
 #include "kestivo/ui/history_window.h"
+#include "kestivo/ui/pass_versions_window.h"
 #include "kestivo/ui/passes_window.h"
 
 #include "kestivo/archive/pass_list_model.h"
@@ -17,6 +18,7 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,6 +26,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace kestivo::ui;
 using namespace std::chrono_literals;
@@ -228,9 +231,9 @@ private slots:
 
         // Delete asks first; a refusal keeps the pass.
         int asked = 0;
-        passes->confirmDelete = [&](int count) {
+        passes->confirmDelete = [&](const QString& question) {
             ++asked;
-            return count == 2 && asked > 1;
+            return question.startsWith("Delete these 2 passes") && asked > 1;
         };
         QPushButton* remove = passes->findChild<QPushButton*>(QStringLiteral("PassesDelete"));
         remove->click();
@@ -238,6 +241,145 @@ private slots:
         remove->click();
         QTRY_COMPARE(view->model()->rowCount(), 1);
         QCOMPARE(w.Archived(), QStringList{"M2 1A2 40C"});
+    }
+
+    // Holding BackSpace leaves a fragment in the box; the archive keeps the
+    // text it removed from as a version, which Passes shows and restores.
+    void aFragmentLeftByBackSpaceKeepsTheTextToRestore() {
+        ArchivedWindow w;
+        w.session->Current().SetArchiveDelay(1h); // the test says when it runs out
+        w.Type({"RU2VEZ", "M2 1A2 3F4"});
+        QCOMPARE(w.Archived(), QStringList{"RU2VEZ|M2 1A2 3F4"});
+        for (int i = 0; i < 8; ++i) // the key held down
+            QTest::keyClick(w.Input(), Qt::Key_Backspace);
+        w.session->Current().Flush(); // the delay ran out on the way
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(w.Input(), Qt::Key_Backspace);
+        QCOMPARE(w.Input()->toPlainText(), QString("RU2V"));
+        QCOMPARE(w.Archived(), QStringList{"RU2V"});
+        QCOMPARE(w.Select("SELECT reason, text FROM pass_versions ORDER BY id"),
+                 QStringList{"edit RU2VEZ|M2 1A2 3F4"});
+
+        w.Item("MenuFilePasses")->trigger();
+        PassesWindow* passes = w.session->Passes();
+        QTableView* view = passes->View();
+        QTRY_COMPARE(view->model()->rowCount(), 1);
+        using Column = kestivo::archive::PassListModel::Column;
+        QCOMPARE(view->model()->headerData(Column::Versions, Qt::Horizontal).toString(),
+                 QString("Versions"));
+        QCOMPARE(view->model()->index(0, Column::Versions).data().toInt(), 1);
+        auto* versions = passes->findChild<QPushButton*>(QStringLiteral("PassesVersions"));
+        QVERIFY(!versions->isEnabled());
+        view->selectRow(0);
+        QVERIFY(versions->isEnabled());
+        versions->click();
+        PassVersionsWindow* window = passes->VersionsWindow();
+        QVERIFY(window != nullptr && window->isVisible());
+        QTRY_COMPARE(window->Versions().size(), 1);
+        QCOMPARE(window->findChild<QPlainTextEdit*>(QStringLiteral("VersionsText"))->toPlainText(),
+                 QString("RU2VEZ\nM2 1A2 3F4"));
+        window->findChild<QPushButton*>(QStringLiteral("VersionsRestore"))->click();
+        QTRY_COMPARE(w.Input()->toPlainText(), QString("RU2VEZ\nM2 1A2 3F4"));
+        QCOMPARE(w.Written(), QStringList{"RU2VEZ|M2 1A2 3F4"});
+        QCOMPARE(w.Select("SELECT reason, text FROM pass_versions ORDER BY id"),
+                 (QStringList{"edit RU2VEZ|M2 1A2 3F4", "restore RU2V"}));
+        QVERIFY(w.Status().contains("restored"));
+        // Restored, it is the current pass again: typing goes on in its row.
+        QTest::keyClicks(w.Input(), " 40C");
+        QCOMPARE(w.Archived(), QStringList{"RU2VEZ|M2 1A2 3F4 40C"});
+    }
+
+    // Deleting the pass of the box asks by its satellite and time, with No
+    // as the answer of Enter, and says that the box is no longer archived:
+    // only an edit archives its text again, as a pass of its own.
+    void deletingThePassInTheBoxAsksAndLeavesTheBoxUnarchived() {
+        ArchivedWindow w;
+        w.Type({"DA2ROV", "S1 52 C4 2A 30"});
+        QCOMPARE(w.Archived(), QStringList{"DA2ROV|S1 52 C4 2A 30"});
+        const QStringList before = w.Select("SELECT id, received_utc FROM passes");
+        w.Item("MenuFilePasses")->trigger();
+        PassesWindow* passes = w.session->Passes();
+        QTableView* view = passes->View();
+        QTRY_COMPARE(view->model()->rowCount(), 1);
+        const QString time =
+            view->model()->index(0, kestivo::archive::PassListModel::Time).data().toString();
+        view->selectRow(0);
+
+        // The operator presses Enter in the question.
+        QString asked;
+        bool noIsDefault = false;
+        QTimer::singleShot(0, passes, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            asked = box->text();
+            noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        passes->findChild<QPushButton*>(QStringLiteral("PassesDelete"))->click();
+        QVERIFY(noIsDefault);
+        const QString named = QStringLiteral("DA2ROV (VEVID-E DAUGHTER) pass of %1 UTC").arg(time);
+        QCOMPARE(asked, QStringLiteral("Delete the %1 and its records from the archive?\n\nThe %1 "
+                                       "is open in the input box. The box keeps its text, but "
+                                       "it is no longer archived; if you edit it, it is "
+                                       "archived as a new pass.")
+                            .arg(named));
+        QCOMPARE(w.Select("SELECT id, received_utc FROM passes"), before);
+
+        passes->confirmDelete = [](const QString&) { return true; };
+        passes->findChild<QPushButton*>(QStringLiteral("PassesDelete"))->click();
+        QTRY_COMPARE(view->model()->rowCount(), 0);
+        QVERIFY(w.Status().contains("no longer archived"));
+        // Handing over the box (as at the end of the program) brings nothing back.
+        QCOMPARE(w.Archived(), QStringList{});
+        QCOMPARE(w.Input()->toPlainText(), QString("DA2ROV\nS1 52 C4 2A 30"));
+        QTest::keyClick(w.Input(), Qt::Key_Return);
+        QCOMPARE(w.Archived(), QStringList{"DA2ROV|S1 52 C4 2A 30|"});
+        QVERIFY(w.Select("SELECT id FROM passes") !=
+                QStringList{before.front().section(' ', 0, 0)});
+    }
+
+    // Two stations edit one pass: the later write keeps the earlier one's
+    // text in the pass and its own as a version, and says so in the main
+    // window and in Passes.
+    void aPassChangedAtAnotherStationKeepsBothTexts() {
+        ArchivedWindow first;
+        const QString file = first.dir.filePath(QStringLiteral("archive.sqlite"));
+        ArchivedWindow second(file.toStdString());
+        first.Type({"RU2VEZ", "M2 1A2 3F4"});
+        QCOMPARE(first.Archived(), QStringList{"RU2VEZ|M2 1A2 3F4"});
+        const qint64 id = first.Select("SELECT id FROM passes").front().toLongLong();
+        second.session->OpenPass(id);
+        QTRY_COMPARE(second.Input()->toPlainText(), QString("RU2VEZ\nM2 1A2 3F4"));
+        second.Item("MenuFilePasses")->trigger();
+
+        first.Type({"", "S1 52 C4 2A 30"});
+        QCOMPARE(first.Archived(), QStringList{"RU2VEZ|M2 1A2 3F4|S1 52 C4 2A 30"});
+        second.Type({"", "M6 0A1 3F2 2"});
+        second.session->Current().Flush();
+        QTRY_VERIFY2(second.Status().contains("changed at another station"),
+                     qPrintable(second.Status()));
+        QCOMPARE(
+            second.session->Passes()->findChild<QLabel*>(QStringLiteral("PassesStatus"))->text(),
+            second.Status());
+        QCOMPARE(first.Written(), QStringList{"RU2VEZ|M2 1A2 3F4|S1 52 C4 2A 30"});
+        QCOMPARE(first.Select("SELECT reason, text FROM pass_versions"),
+                 QStringList{"conflict RU2VEZ|M2 1A2 3F4|M6 0A1 3F2 2"});
+    }
+
+    // Select all, Delete, Undo: the pass is back, not a second one.
+    void undoingTheDeletionOfEverythingKeepsOnePass() {
+        ArchivedWindow w;
+        w.Type({"RU2VEZ", "M2 1A2 3F4"});
+        QCOMPARE(w.Archived(), QStringList{"RU2VEZ|M2 1A2 3F4"});
+        const QStringList before = w.Select("SELECT id, received_utc FROM passes");
+        QTest::keyClick(w.Input(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w.Input(), Qt::Key_Delete);
+        QCOMPARE(w.Input()->toPlainText(), QString());
+        QTest::keyClick(w.Input(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.Input()->toPlainText(), QString("RU2VEZ\nM2 1A2 3F4"));
+        QTest::keyClicks(w.Input(), " 40C");
+        QCOMPARE(w.Archived(), QStringList{"RU2VEZ|M2 1A2 3F4 40C"});
+        QCOMPARE(w.Select("SELECT id, received_utc FROM passes"), before);
     }
 
     void historyWindowPlotsAChannelAndOpensAPointsPass() {

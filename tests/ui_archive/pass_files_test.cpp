@@ -24,9 +24,17 @@
 #include <unistd.h>
 
 using namespace kestivo::ui;
+using namespace std::chrono_literals;
 using kestivo::ui::test::ArchivedWindow;
 
 namespace {
+
+// The passes of the archive file, oldest first: "source text".
+QStringList PeekArchiveFile(const QString& archive) {
+    return kestivo::ui::test::PeekArchive(archive,
+                                          QStringLiteral("SELECT source, text FROM passes ORDER "
+                                                         "BY id"));
+}
 
 const QDateTime kMarch4(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
 const QDateTime kMarch5(QDate(2026, 3, 5), QTime(23, 59, 58), Qt::UTC);
@@ -164,6 +172,47 @@ private slots:
                               u"S1 52 \uFFFDC4|S1 60 C0 3E 36|M2\uFFFD 1A2 40C"_qs}));
         QCOMPARE(w.Select("SELECT source, received_utc FROM passes WHERE id = 3"),
                  QStringList{"file 2026-03-05T23:59:58.000Z"});
+    }
+
+    // A file opened again, in this run or the next, with its text and time
+    // unchanged, is the pass it already is: reopened, not archived twice.
+    void aFileOpenedAgainIsOnePass_data() {
+        QTest::addColumn<bool>("newRun");
+        QTest::addColumn<QByteArray>("changed"); // b.txt's new text, if any
+        QTest::addColumn<QStringList>("passes");
+        const QStringList three{"file RU2VEZ", "file DA2ROV", "file M2 1A2 3F4 X"};
+        QTest::newRow("in the same run") << false << QByteArray() << three;
+        QTest::newRow("in the next run") << true << QByteArray() << three;
+        QTest::newRow("one file changed")
+            << true << QByteArray("DA2ROV S1")
+            << QStringList{"file RU2VEZ", "file DA2ROV", "file M2 1A2 3F4 X", "file DA2ROV S1"};
+    }
+
+    void aFileOpenedAgainIsOnePass() {
+        QFETCH(bool, newRun);
+        QFETCH(QByteArray, changed);
+        QFETCH(QStringList, passes);
+        auto first = std::make_unique<FilesWindow>();
+        const QString archive = first->dir.filePath(QStringLiteral("archive.sqlite"));
+        first->Write("logs/a.txt", "RU2VEZ", kMarch4);
+        first->Write("logs/b.txt", "DA2ROV", kMarch4);
+        first->Write("logs/c.txt", "M2 1A2 3F4", kMarch5);
+        const QString folder = first->dir.filePath(QStringLiteral("logs"));
+        QCOMPARE(first->files->Open({folder}), QStringList{});
+        if (!changed.isEmpty())
+            first->Write("logs/b.txt", changed, kMarch4);
+        std::unique_ptr<FilesWindow> next;
+        if (newRun) {
+            QVERIFY(first->session->Finish(5s));
+            next = std::make_unique<FilesWindow>(archive.toStdString());
+        }
+        FilesWindow& w = newRun ? *next : *first;
+        QCOMPARE(w.files->Open({folder}), QStringList{});
+        // The last one is the current pass: editing it goes on in its row.
+        QTest::keyClicks(w.Input(), " X");
+        w.session->Current().Flush();
+        QVERIFY(w.session->Writer()->Flush(20s));
+        QCOMPARE(PeekArchiveFile(archive).join(", "), passes.join(", "));
     }
 
     void filesThatCannotBeOpenedAreSaidAndTheOthersOpen() {

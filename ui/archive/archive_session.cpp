@@ -7,6 +7,7 @@
 
 #include "kestivo/archive/archive_end.h"
 #include "kestivo/archive/pass_queries.h"
+#include "kestivo/archive/pass_versions.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kestivo::ui {
@@ -44,6 +46,13 @@ ArchiveSession::ArchiveSession(WindowFace& face, const std::optional<std::string
                 if (!finished_)
                     Say(text);
             });
+        connect(writer_.get(), &ArchiveWriter::PassConflict, this, [this](PassKey, qint64 id) {
+            SayEverywhere(QStringLiteral("Pass %1 was changed at another station since it was "
+                                         "opened here: the archive keeps both texts, the other "
+                                         "station's as the pass and this one's as a version "
+                                         "(Passes, Versions...)")
+                              .arg(id));
+        });
         connect(writer_.get(), &ArchiveWriter::Available, this, [this] {
             // The outage is over: its message goes if nothing else replaced it.
             if (!said_.isEmpty() && face_.Said() == said_)
@@ -121,10 +130,24 @@ void ArchiveSession::ShowPasses() {
         return;
     if (passes_ == nullptr) {
         passes_ = new PassesWindow(*location_, *writer_);
-        connect(passes_, &PassesWindow::OpenRequested, this, [this](qint64 id) {
-            // A pass that cannot be read is said in the window that asked
-            // for it, or on the status line once that window is gone.
-            OpenPass(id, [this](const QString& text) { passes_ ? passes_->Say(text) : Say(text); });
+        // A pass that cannot be read is said in the window that asked for
+        // it, or on the status line once that window is gone.
+        const auto sayThere = [this](const QString& text) {
+            passes_ ? passes_->Say(text) : Say(text);
+        };
+        connect(passes_, &PassesWindow::OpenRequested, this,
+                [this, sayThere](qint64 id) { OpenPass(id, sayThere); });
+        connect(
+            passes_, &PassesWindow::RestoreRequested, this,
+            [this, sayThere](qint64 id, qint64 version) { RestoreVersion(id, version, sayThere); });
+        passes_->passInBox = [this] { return current_->ArchivedId(); };
+        connect(passes_, &PassesWindow::Deleting, this, [this](const QList<qint64>& ids) {
+            const qint64 inBox = current_->ArchivedId();
+            if (inBox == 0 || !ids.contains(inBox))
+                return;
+            current_->Forget();
+            Say(QStringLiteral("The deleted pass stays in the box but is no longer archived; "
+                               "editing it archives it as a new pass"));
         });
         PlaceBeside(*passes_, face_.Window());
     }
@@ -168,6 +191,16 @@ void ArchiveSession::LiveTextArrived(const QString& crlfPiece, const QDateTime& 
 }
 
 void ArchiveSession::OpenPass(qint64 id, std::function<void(const QString&)> sayTrouble) {
+    ReadPass(id, 0, std::move(sayTrouble));
+}
+
+void ArchiveSession::RestoreVersion(qint64 passId, qint64 versionId,
+                                    std::function<void(const QString&)> sayTrouble) {
+    ReadPass(passId, versionId, std::move(sayTrouble));
+}
+
+void ArchiveSession::ReadPass(qint64 id, qint64 versionId,
+                              std::function<void(const QString&)> sayTrouble) {
     if (!location_)
         return;
     if (reader_ == nullptr)
@@ -178,13 +211,32 @@ void ArchiveSession::OpenPass(qint64 id, std::function<void(const QString&)> say
     };
     reader_->Ask<Loaded>(
         this,
-        [id](ArchiveConnection& c) {
+        [id, versionId](ArchiveConnection& c) {
             Loaded loaded{LoadPass(c, id), {}};
+            if (loaded.pass && versionId != 0) {
+                const auto versions = LoadVersions(c, id);
+                const auto found =
+                    versions ? std::find_if(versions->begin(), versions->end(),
+                                            [&](const PassVersion& v) { return v.id == versionId; })
+                             : QList<PassVersion>::const_iterator{};
+                if (!versions) {
+                    loaded.pass.reset();
+                } else if (found == versions->end()) {
+                    c.Fail(QStringLiteral("that version of pass %1 is no longer kept").arg(id));
+                    loaded.pass.reset();
+                } else {
+                    // The version becomes the text; what the pass held is
+                    // kept as a version when it is written.
+                    loaded.pass->archivedText = loaded.pass->text;
+                    loaded.pass->text = found->text;
+                    loaded.pass->lineArrivals.clear();
+                }
+            }
             if (!loaded.pass)
                 loaded.error = c.Error();
             return loaded;
         },
-        [this, sayTrouble = std::move(sayTrouble)](const Loaded& loaded) {
+        [this, versionId, sayTrouble = std::move(sayTrouble)](const Loaded& loaded) {
             if (finished_)
                 return;
             if (!loaded.pass) {
@@ -194,7 +246,19 @@ void ArchiveSession::OpenPass(qint64 id, std::function<void(const QString&)> say
             }
             current_->Continue(*loaded.pass);
             ShowInBox(loaded.pass->text);
+            if (versionId != 0)
+                SayEverywhere(QStringLiteral("Pass %1 restored; the text it replaced is kept as "
+                                             "a version")
+                                  .arg(loaded.pass->id));
         });
+}
+
+void ArchiveSession::SayEverywhere(const QString& text) {
+    if (finished_)
+        return;
+    Say(text);
+    if (passes_ && passes_->isVisible())
+        passes_->Say(text);
 }
 
 void ArchiveSession::ShowPass(const PassSnapshot& pass) {

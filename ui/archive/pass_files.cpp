@@ -142,9 +142,15 @@ QStringList PassFiles::Open(const QStringList& paths) {
             failures << file.warning;
         if (last)
             session_.Current().Take(*last);
-        last = archive::PassSnapshot{archive::NewPassKey(), 0,
-                                     file.modifiedUtc,      archive::PassSource::File,
-                                     std::move(file.text),  {}};
+        archive::PassSnapshot pass;
+        pass.key = archive::NewPassKey();
+        pass.receivedUtc = file.modifiedUtc;
+        pass.source = archive::PassSource::File;
+        pass.text = std::move(file.text);
+        // The same file with the same text opened again is the pass it
+        // already is in the archive, reopened.
+        pass.reopens = pass.text;
+        last = std::move(pass);
         lastPath = path;
         ++opened;
     }

@@ -2,6 +2,7 @@
 
 #include "count_text.h"
 #include "kestivo/ui/export_file.h"
+#include "kestivo/ui/pass_versions_window.h"
 
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/csv_export.h"
@@ -30,7 +31,35 @@ QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
     return button;
 }
 
+// "the RU2VEZ (VEVID-E MOTHER) pass of 2026-12-12 21:04:05 UTC".
+QString Named(const NamedPass& pass) {
+    return pass.satellite.isEmpty()
+               ? QStringLiteral("the pass of %1 UTC (no satellite named)").arg(pass.time)
+               : QStringLiteral("the %1 pass of %2 UTC").arg(pass.satellite, pass.time);
+}
+
 } // namespace
+
+QString DeleteQuestion(const QList<NamedPass>& passes, const std::optional<NamedPass>& inBox) {
+    constexpr int kNamed = 10; // passes named in the question; the rest are counted
+    QString text;
+    if (passes.size() == 1) {
+        text = QStringLiteral("Delete %1 and its records from the archive?").arg(Named(passes[0]));
+    } else {
+        text = QStringLiteral("Delete these %1 passes and their records from the archive?\n")
+                   .arg(passes.size());
+        for (qsizetype i = 0; i < passes.size() && i < kNamed; ++i)
+            text += QStringLiteral("\n") + Named(passes[i]);
+        if (passes.size() > kNamed)
+            text += QStringLiteral("\nand %1 more").arg(passes.size() - kNamed);
+    }
+    if (inBox)
+        text += QStringLiteral("\n\n%1 is open in the input box. The box keeps its text, but "
+                               "it is no longer archived; if you edit it, it is archived as a "
+                               "new pass.")
+                    .arg(Named(*inBox).replace(0, 1, QStringLiteral("T")));
+    return text;
+}
 
 PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& writer, QWidget* parent)
     : QWidget(parent, Qt::Window), writer_(writer) {
@@ -57,6 +86,7 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     open_ = Button("Open", "PassesOpen", this);
     delete_ = Button("Delete", "PassesDelete", this);
     export_ = Button("Export...", "PassesExport", this);
+    versionsButton_ = Button("Versions...", "PassesVersions", this);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("PassesStatus"));
 
@@ -64,19 +94,19 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     buttons->addWidget(open_);
     buttons->addWidget(delete_);
     buttons->addWidget(export_);
+    buttons->addWidget(versionsButton_);
     buttons->addWidget(status_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_, 1);
     layout->addLayout(buttons);
 
-    confirmDelete = [this](int passes) {
-        return QMessageBox::question(
-                   this, windowTitle(),
-                   passes == 1
-                       ? QStringLiteral("Delete this pass and its records from the archive?")
-                       : QStringLiteral("Delete these %1 passes and their records from "
-                                        "the archive?")
-                             .arg(passes)) == QMessageBox::Yes;
+    confirmDelete = [this](const QString& question) {
+        // Enter keeps the passes: deleting is chosen, never slipped into.
+        QMessageBox box(QMessageBox::Question, windowTitle(), question,
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
     };
     askExportFile = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Export records"),
@@ -88,6 +118,7 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     connect(view_, &QTableView::doubleClicked, this, &PassesWindow::OpenSelected);
     connect(delete_, &QPushButton::clicked, this, &PassesWindow::DeleteSelected);
     connect(export_, &QPushButton::clicked, this, &PassesWindow::ExportSelected);
+    connect(versionsButton_, &QPushButton::clicked, this, &PassesWindow::ShowVersions);
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PassesWindow::UpdateButtons);
     connect(model_, &QAbstractItemModel::modelReset, this, &PassesWindow::UpdateButtons);
@@ -112,7 +143,9 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     UpdateButtons();
 }
 
-PassesWindow::~PassesWindow() = default;
+PassesWindow::~PassesWindow() {
+    delete versions_;
+}
 
 QList<qint64> PassesWindow::SelectedIds() const {
     QList<qint64> ids;
@@ -128,6 +161,8 @@ void PassesWindow::UpdateButtons() {
     open_->setEnabled(chosen);
     delete_->setEnabled(chosen);
     export_->setEnabled(chosen);
+    const QModelIndexList rows = view_->selectionModel()->selectedRows();
+    versionsButton_->setEnabled(rows.size() == 1 && model_->VersionCount(rows.front().row()) > 0);
 }
 
 void PassesWindow::OpenSelected() {
@@ -137,11 +172,51 @@ void PassesWindow::OpenSelected() {
 }
 
 void PassesWindow::DeleteSelected() {
-    const QList<qint64> ids = SelectedIds();
-    if (ids.isEmpty() || !confirmDelete(static_cast<int>(ids.size())))
+    QModelIndexList rows = view_->selectionModel()->selectedRows();
+    if (rows.isEmpty())
         return;
+    std::sort(rows.begin(), rows.end());
+    const qint64 inBoxId = passInBox();
+    QList<qint64> ids;
+    QList<NamedPass> named;
+    std::optional<NamedPass> inBox;
+    for (const QModelIndex& row : rows) {
+        const NamedPass pass{model_->index(row.row(), PassListModel::Satellite).data().toString(),
+                             model_->index(row.row(), PassListModel::Time).data().toString()};
+        ids << model_->PassId(row.row());
+        named << pass;
+        if (inBoxId != 0 && ids.back() == inBoxId)
+            inBox = pass;
+    }
+    if (!confirmDelete(DeleteQuestion(named, inBox)))
+        return;
+    emit Deleting(ids);
     writer_.Remove(ids);
     Say(QString());
+}
+
+void PassesWindow::ShowVersions() {
+    const QModelIndexList rows = view_->selectionModel()->selectedRows();
+    if (rows.size() != 1)
+        return;
+    const int row = rows.front().row();
+    const qint64 id = model_->PassId(row);
+    if (versions_ == nullptr || versions_->PassId() != id) {
+        delete versions_;
+        const QString satellite = model_->index(row, PassListModel::Satellite).data().toString();
+        versions_ = new PassVersionsWindow(
+            model_->Reader(), id,
+            QStringLiteral("%1 %2 UTC")
+                .arg(satellite.isEmpty() ? QStringLiteral("pass") : satellite,
+                     model_->index(row, PassListModel::Time).data().toString()));
+        connect(versions_, &PassVersionsWindow::RestoreRequested, this,
+                &PassesWindow::RestoreRequested);
+    } else {
+        versions_->Reload();
+    }
+    versions_->show();
+    versions_->raise();
+    versions_->activateWindow();
 }
 
 void PassesWindow::ExportSelected() {

@@ -57,7 +57,8 @@ public:
     const WriterConfig& Config() const { return config_; }
 
     // Queues this version of a pass (any thread). A newer version of the
-    // same key replaces a queued older one, which then is never written.
+    // same key replaces a queued older one, which then is never written
+    // (its earlier texts go with the newer one).
     void Submit(const PassSnapshot& pass);
     // Queues the deletion of these passes with their records.
     void Remove(const QList<qint64>& ids);
@@ -78,6 +79,10 @@ public:
 signals:
     // A version of pass `key` is in the archive as row `id`.
     void PassArchived(kestivo::archive::PassKey key, qint64 id);
+    // Another station had changed row `id` since pass `key` was opened here:
+    // the row keeps its text, and this station's text is a version of it
+    // (once per pass; its later writes update that version).
+    void PassConflict(kestivo::archive::PassKey key, qint64 id);
     void PassesRemoved(const QList<qint64>& ids);
     // The archive cannot be opened or written: once per outage, with
     // UnavailableText(reason).

@@ -10,8 +10,17 @@
 //   over, pasted over or deleted) ends the pass: it is archived as it stood
 //   before that edit, and the new text, if any, is a new pass.
 // - New Pass ends the pass the same way.
+// - An edit that removes text after text was added (the first BackSpace
+//   after typing, typing over a selection) keeps the text before it as a
+//   version of the pass, handed over with the pass's next write: one
+//   version per removal, not per keystroke, and at most
+//   kMaxVersionsPerPass of them waiting.
 // - An empty box is never archived. Emptying the box by deleting its last
-//   character ends the pass; what it held when last archived stays.
+//   character ends the pass; an archived pass keeps the text it had before
+//   the removal began (already archived as it stood, or written now).
+// - Undoing an edit that replaced the whole text (select all, Delete, then
+//   Undo) brings the text of the pass it ended back: that pass continues,
+//   with its row and time, instead of a new pass of the same text.
 #pragma once
 
 #include "kestivo/archive/box_edit.h"
@@ -23,6 +32,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace kestivo::archive {
 
@@ -37,6 +47,9 @@ struct ArchivedPass {
     PassSource source = PassSource::Typed;
     QString text;                  // CR LF line breaks
     QList<QDateTime> lineArrivals; // by line number; invalid: not live
+    // The text as read from the archive, when `text` is put into the box in
+    // its place (a restored version); empty: `text` is the archived text.
+    std::optional<QString> archivedText;
 };
 
 class CurrentPass : public QObject {
@@ -68,7 +81,10 @@ public:
     void NewPass();
     // Call before the window puts an archived pass into the box, and do not
     // report that edit: the current pass is archived and ended, and later
-    // edits update the archived one.
+    // edits update the archived one. A pass whose archivedText is set (an
+    // earlier version put back) is written with `text` at once, the text
+    // it replaces kept as a version. Later writes find the row as read
+    // here, or another station changed it (ArchiveWriter::PassConflict).
     void Continue(const ArchivedPass& pass);
     // Call before the window puts `pass` (a file read in, say: key, source,
     // time and text set) into the box, and do not report that edit: the
@@ -78,6 +94,13 @@ public:
     // Hands the current pass to the writer now if it changed since it was
     // last handed over (the window then waits for the writer's Flush).
     void Flush();
+    // The current pass's row was deleted: the pass ends without being
+    // archived again. The box keeps its text; an edit of it begins a new
+    // pass.
+    void Forget();
+    // The archived row of the current pass (once the writer said so, or the
+    // pass continues one); 0 when there is none yet.
+    qint64 ArchivedId() const { return archivedId_; }
 
     // The pass as it would be archived now; key 0 when there is none.
     PassSnapshot Snapshot() const;
@@ -86,9 +109,28 @@ public:
     bool Unarchived() const { return dirty_; }
 
 private:
+    // A pass ended by an edit that replaced its whole text, as it stood.
+    struct Ended {
+        PassKey key = 0;
+        qint64 archivedId = 0;
+        QDateTime receivedUtc;
+        PassSource source = PassSource::Typed;
+        QString text;
+        QList<QDateTime> lineArrivals;
+    };
+
     void Begin(PassSource source, const QDateTime& receivedUtc);
     void End(bool archive);
+    // The edit emptied the box.
+    void Emptied();
     void ArchiveNow();
+    // Keeps the text before this edit as an earlier text when it removes
+    // after an addition.
+    void KeepEarlier(const BoxEdit& edit);
+    // The pass just begun continues the ended one when the box holds its
+    // text again (an undo).
+    void ResolveResume();
+    void Submit(PassSnapshot pass);
 
     ArchiveWriter* writer_;
     BoxText boxText_;
@@ -101,6 +143,14 @@ private:
     bool begunByLastEdit_ = false;
     LiveLineTimes live_;
     bool dirty_ = false;
+    bool handedOver_ = false;     // a version of the pass went to the writer
+    bool addedSinceKept_ = false; // text was added since an earlier text was kept
+    QList<EarlierText> earlier_;  // kept since the last hand-over
+    std::optional<QString> seenText_;
+    std::optional<QString> reopens_; // a file's text as read (PassSnapshot::reopens)
+    std::optional<Ended> ended_;
+    bool resumeCandidate_ = false; // the pass begun may be the ended one
+    QTimer resumeCheck_;
 };
 
 } // namespace kestivo::archive

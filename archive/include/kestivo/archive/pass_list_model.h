@@ -19,7 +19,8 @@ namespace kestivo::archive {
 class PassListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Time, Station, Satellite, M2, S1, M4, S2, M6, FirstLine, ColumnCount };
+    // Versions: how many earlier texts the pass keeps (blank for none).
+    enum Column { Time, Station, Satellite, M2, S1, M4, S2, M6, Versions, FirstLine, ColumnCount };
     // Passes read per page.
     static constexpr int kPageSize = 200;
 
@@ -38,6 +39,8 @@ public:
 
     // The archive id of the pass in `row`, or 0.
     qint64 PassId(int row) const;
+    // How many earlier texts the pass in `row` keeps.
+    int VersionCount(int row) const;
     // Reads the list again from its first page (after passes came or went);
     // a page still being read is forgotten.
     void Reload();
@@ -61,6 +64,7 @@ private:
         QString station;
         QString satellite;
         std::array<int, 5> counts{};
+        int versions = 0;
         QString firstLine;
     };
     struct Page {

@@ -48,6 +48,21 @@ using PassKey = quint64;
 // A key no other pass of this run has (thread-safe).
 PassKey NewPassKey();
 
+// Why an earlier text of a pass was kept as one of its versions.
+enum class VersionReason {
+    Edit,     // an edit removed text from it
+    Conflict, // another station had changed the pass: this station's text
+    Restore,  // the operator restored an earlier version over it
+};
+// The archive's name of a reason: "edit", "conflict", "restore".
+QString ReasonName(VersionReason reason);
+
+struct EarlierText {
+    QString text; // CR LF line breaks
+    VersionReason reason = VersionReason::Edit;
+    bool operator==(const EarlierText&) const = default;
+};
+
 struct PassSnapshot {
     PassKey key = 0;
     // The archived row this pass continues (a pass opened from the archive);
@@ -61,6 +76,20 @@ struct PassSnapshot {
     // the text, or an invalid time: the line did not arrive live. A stored
     // record takes the time of the line it was decoded from.
     QList<QDateTime> lineArrivals;
+    // Earlier texts of this pass, oldest first, to keep as its versions
+    // when this version is written (a text an edit removed from). The writer
+    // gathers those of versions that a newer one replaced before they were
+    // written, so none is lost.
+    QList<EarlierText> earlierTexts;
+    // The text of the archived row `archivedId` as this program read it
+    // (a pass opened from the archive). When the row holds another text by
+    // the time this version is written, another station changed it: the
+    // row keeps that text and this one becomes a version. None: not checked.
+    std::optional<QString> seenText;
+    // A pass read from a file: its text as read. An archived pass of the
+    // same source, time and that text is this pass: it is reopened (and
+    // updated when the text changed since), not archived a second time.
+    std::optional<QString> reopens;
 };
 
 // The archive's time form, the one every time Kestivo writes has: ISO 8601

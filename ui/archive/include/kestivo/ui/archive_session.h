@@ -62,6 +62,11 @@ public:
     // editing it then continues that pass. A failed read is said by
     // `sayTrouble` (the window that asked), else on the status line.
     void OpenPass(qint64 id, std::function<void(const QString&)> sayTrouble = {});
+    // Makes version `versionId` the text of pass `passId` once both are read
+    // (the text it replaces is kept as a version) and puts the pass into
+    // the box; a failed read is said like OpenPass's.
+    void RestoreVersion(qint64 passId, qint64 versionId,
+                        std::function<void(const QString&)> sayTrouble = {});
     // Ends the current pass, hands `pass` (a file read in, say) to the
     // archive and puts it into the box as the current pass, so that editing
     // continues it.
@@ -86,6 +91,10 @@ public:
 private:
     void AddMenuItems();
     void FeedBox();
+    // Puts a pass read from the archive into the box as the current pass.
+    void ReadPass(qint64 id, qint64 versionId, std::function<void(const QString&)> sayTrouble);
+    // Says `text` on the status line and in the Passes window when it is open.
+    void SayEverywhere(const QString& text);
     // Gives the box the text of a pass that is already the current pass.
     void ShowInBox(const QString& text);
     // The end of a program that ends without leaving its event loop (the

@@ -1,16 +1,20 @@
 // The "Kestivo Passes" window: the archived passes, newest first, read a
 // page at a time; Open (Enter) puts a pass back into the input box, Delete
-// (the Delete key) removes the chosen passes after asking, Export writes
-// their records as CSV, Esc closes. Columns fit their content; the list is
+// (the Delete key) removes the chosen passes after asking (naming them, No
+// the default), Export writes their records as CSV, Versions shows the
+// earlier texts of a pass and restores one, Esc closes. Columns fit their content; the list is
 // read again each time the window is shown again.
 #pragma once
 
 #include "kestivo/archive/archive_connection.h"
+#include "kestivo/ui/pass_versions_window.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -22,6 +26,16 @@ class PassListModel;
 } // namespace kestivo::archive
 
 namespace kestivo::ui {
+
+// A pass as the delete question names it.
+struct NamedPass {
+    QString satellite; // "" when the pass names none
+    QString time;      // as the list shows it, UTC
+};
+
+// The question before deleting `passes`; `inBox` is the pass of the input
+// box among them, if any (what becomes of the box is said).
+QString DeleteQuestion(const QList<NamedPass>& passes, const std::optional<NamedPass>& inBox);
 
 class PassesWindow : public QWidget {
     Q_OBJECT
@@ -36,14 +50,24 @@ public:
     QList<qint64> SelectedIds() const;
 
     // What the window asks the operator; tests answer for the operator.
-    std::function<bool(int passes)> confirmDelete;
+    // The default asks in a message box whose default button is No.
+    std::function<bool(const QString& question)> confirmDelete;
     std::function<QString()> askExportFile;
+    // The archive id of the pass in the input box (0: none), which the
+    // delete question names.
+    std::function<qint64()> passInBox = [] { return qint64{0}; };
+
+    // The versions window of the chosen pass, once shown.
+    PassVersionsWindow* VersionsWindow() const { return versions_; }
 
     // Says `text` on the window's status line.
     void Say(const QString& text);
 
 signals:
     void OpenRequested(qint64 id);
+    // The operator confirmed deleting these passes; they are deleted next.
+    void Deleting(const QList<qint64>& ids);
+    void RestoreRequested(qint64 passId, qint64 versionId);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +76,7 @@ private:
     void OpenSelected();
     void DeleteSelected();
     void ExportSelected();
+    void ShowVersions();
     void UpdateButtons();
     void AddKeys();
     void FitColumns();
@@ -62,7 +87,9 @@ private:
     QPushButton* open_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* export_ = nullptr;
+    QPushButton* versionsButton_ = nullptr;
     QLabel* status_ = nullptr;
+    QPointer<PassVersionsWindow> versions_;
     QTimer reload_; // new passes are shown after writes settle
     bool shownBefore_ = false;
     bool fitted_ = false; // the columns fit the first rows of the list
