@@ -80,6 +80,9 @@ e2e_launch "$work/kestivo"
 pid=$E2E_LAST_PID
 wid=$(e2e_wait_window "Kestivo (Pelmar)")
 e2e_type "$wid" "RU2VEZ M2 1A2 3F4"
+# As below: the last keystrokes must have been typed before the signal, or
+# the pass is archived as far as it was typed (on a loaded machine).
+sleep 1
 kill -HUP "$pid"
 e2e_wait_until 30 ended "$pid" || e2e_fail "SIGHUP did not end the program"
 wait "$pid" && status=0 || status=$?
