@@ -182,6 +182,26 @@ void Channel::EndWord() {
     for (auto* gaps : {&word_.gapElement, &word_.gapChar, &word_.gapHiddenDot, &word_.gapMerge,
                        &word_.gapDotBefore, &word_.gapDotAfter})
         gaps->resize(word_.marks.size() - 1, 1e9);
+    {
+        // Two beacon words run together through a spike in the word gap
+        // between them: each is read on its own, the spike dropped.
+        LineContext context = context_;
+        if (held_)
+            context.Advance(held_->reading.Text());
+        if (auto split = SplitAtNoise(word_, ReadWord(word_, context), context)) {
+            const double secondStart = word_.marks[static_cast<std::size_t>(split->noiseMark)].time;
+            const Segment gap = lastGap_;
+            word_ = std::move(split->before);
+            lastGap_ = Segment{};
+            lastGap_.costChar = 1e9; // the first part is a word of its own
+            EndWord();
+            word_ = std::move(split->after);
+            wordStart_ = secondStart;
+            lastGap_ = gap;
+            EndWord();
+            return;
+        }
+    }
     Held next;
     next.observed = std::move(word_);
     next.start = wordStart_;

@@ -338,4 +338,56 @@ WordReading ReadWord(const ObservedWord& word, const LineContext& context) {
     return best;
 }
 
+namespace {
+// Marks [first, first + count) of a word, with the gaps between them.
+ObservedWord Slice(const ObservedWord& w, int first, int count) {
+    ObservedWord part;
+    const auto a = static_cast<std::ptrdiff_t>(first);
+    const auto n = static_cast<std::ptrdiff_t>(count);
+    part.marks.assign(w.marks.begin() + a, w.marks.begin() + a + n);
+    auto gaps = [&](const std::vector<double>& from, std::vector<double>& to) {
+        to.assign(from.begin() + a, from.begin() + a + n - 1);
+    };
+    gaps(w.gapElement, part.gapElement);
+    gaps(w.gapChar, part.gapChar);
+    gaps(w.gapHiddenDot, part.gapHiddenDot);
+    gaps(w.gapMerge, part.gapMerge);
+    gaps(w.gapDotBefore, part.gapDotBefore);
+    gaps(w.gapDotAfter, part.gapDotAfter);
+    return part;
+}
+} // namespace
+
+std::optional<SplitWord> SplitAtNoise(const ObservedWord& word, const WordReading& whole,
+                                      const LineContext& context) {
+    if (whole.beacon != nullptr)
+        return std::nullopt;
+    const int n = static_cast<int>(word.marks.size());
+    std::optional<SplitWord> best;
+    double bestMargin = whole.margin;
+    for (int k = 1; k + 1 < n; ++k) {
+        const auto g = static_cast<std::size_t>(k);
+        // The mark stands alone: the gaps on both sides read wider than
+        // element gaps.
+        if (word.gapChar[g - 1] > word.gapElement[g - 1] || word.gapChar[g] > word.gapElement[g])
+            continue;
+        ObservedWord before = Slice(word, 0, k);
+        ObservedWord after = Slice(word, k + 1, n - k - 1);
+        const WordReading first = ReadWord(before, context);
+        if (first.beacon == nullptr)
+            continue;
+        LineContext next = context;
+        next.Advance(first.Text());
+        const WordReading second = ReadWord(after, next);
+        if (second.beacon == nullptr)
+            continue;
+        const double margin = first.margin + second.margin + word.marks[g].costDelete;
+        if (margin < bestMargin) {
+            bestMargin = margin;
+            best = SplitWord{std::move(before), std::move(after), k};
+        }
+    }
+    return best;
+}
+
 } // namespace kestivo::cw
