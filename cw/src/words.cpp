@@ -16,6 +16,12 @@ constexpr double kInfinite = std::numeric_limits<double>::infinity();
 constexpr double kInsert = 4.0;
 constexpr int kMaxGroup = kLongestSymbol + 1;
 constexpr int kNoiseMarks = 2;
+// Words read again in two around a spike: at most this many marks, and a
+// spike that costs less than this much (nats) as noise over the whole
+// word's cost: two beacon words' bonuses (24 at most) leave the split
+// reading dearer than that.
+constexpr int kMaxSplitMarks = 30;
+constexpr double kMaxSpike = 30;
 
 bool IsHexSymbol(std::string_view s) {
     return s.size() == 1 && ((s[0] >= '0' && s[0] <= '9') || (s[0] >= 'A' && s[0] <= 'F'));
@@ -363,13 +369,18 @@ std::optional<SplitWord> SplitAtNoise(const ObservedWord& word, const WordReadin
     if (whole.beacon != nullptr)
         return std::nullopt;
     const int n = static_cast<int>(word.marks.size());
+    // Two beacon words hold at most 2 x 6 characters of up to 6 marks and the
+    // spike (each part is read once for every lone mark).
+    if (n > kMaxSplitMarks)
+        return std::nullopt;
     std::optional<SplitWord> best;
     double bestMargin = whole.margin;
     for (int k = 1; k + 1 < n; ++k) {
         const auto g = static_cast<std::size_t>(k);
         // The mark stands alone: the gaps on both sides read wider than
         // element gaps.
-        if (word.gapChar[g - 1] > word.gapElement[g - 1] || word.gapChar[g] > word.gapElement[g])
+        if (word.gapChar[g - 1] > word.gapElement[g - 1] || word.gapChar[g] > word.gapElement[g] ||
+            word.marks[g].costDelete >= whole.margin + kMaxSpike)
             continue;
         ObservedWord before = Slice(word, 0, k);
         ObservedWord after = Slice(word, k + 1, n - k - 1);
