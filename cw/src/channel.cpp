@@ -29,11 +29,18 @@ std::vector<float> LowPass(float cutoff, float transition) {
     return taps;
 }
 
-// Following the drift: the phase step between neighbouring baseband samples
-// (averaged over about 0.2 s) turns the oscillator within about 0.4 s.
-constexpr double kDiscriminatorAverage = 0.05;
-constexpr double kFollowGain = 0.01;
-
+// Following the drift. The tone is summed coherently over kFollowSum frames
+// (channel.h, 16 ms), and each sum's phase advance over the sum before gives
+// the offset: unambiguous within +-31 Hz, and a tone 62.5 Hz off, where the
+// advance wraps round to nothing, is outside the channel filter (with sums
+// of 32 ms a strong tone's first swing could settle 31 Hz off). Averaged
+// over kFollowAverage of a second, weighed by how coherent the products are
+// (near 1 on a steady tone, near 0 on noise alone, so the gaps leave the
+// oscillator where the marks put it). A second-order loop turns the
+// oscillator: its frequency follows the offset within about a second, and
+// its rate of change follows a steady drift without lagging behind it.
+constexpr double kFollowAverage = 0.1; // seconds
+constexpr double kLoopHz = 0.2;        // the loop's natural frequency
 } // namespace
 
 struct Channel::Filters {
@@ -105,15 +112,25 @@ void Channel::Feed(const float* samples, std::size_t count) {
 
 void Channel::Frame(std::complex<float> z) {
     if (follow_) {
-        const std::complex<double> step =
-            std::complex<double>(z) * std::conj(std::complex<double>(previous_));
-        discriminator_ += kDiscriminatorAverage * (step - discriminator_);
-        const double offset = std::arg(discriminator_) * kFrameRate / (2 * std::numbers::pi);
-        toneHz_ += kFollowGain * offset;
+        const std::size_t at = static_cast<std::size_t>(followAt_++ % (2 * kFollowSum));
+        followSum_ += std::complex<double>(z) - followRing_[(at + kFollowSum) % (2 * kFollowSum)];
+        followRing_[at] = z;
+        const std::complex<double> before = followSums_[(at + kFollowSum) % (2 * kFollowSum)];
+        followSums_[at] = followSum_;
+        const double a = 1 / (kFollowAverage * kFrameRate);
+        product_ += a * (followSum_ * std::conj(before) - product_);
+        power_ += a * (std::norm(followSum_) - power_);
+        if (followAt_ > 2 * kFollowSum && power_ > 0) {
+            const double coherence = std::min(1.0, std::abs(product_) / power_);
+            const double offset =
+                coherence * std::arg(product_) * kFrameRate / (2 * std::numbers::pi * kFollowSum);
+            const double w = 2 * std::numbers::pi * kLoopHz / kFrameRate;
+            rateHz_ += w * w * offset;
+            toneHz_ += 2 * 0.707 * w * offset + rateHz_;
+        }
         nco_crcf_set_frequency(filters_->oscillator,
                                static_cast<float>(2 * std::numbers::pi * toneHz_ / rate_));
     }
-    previous_ = z;
     timing_.AddFrame(z);
 }
 
@@ -167,6 +184,26 @@ void Channel::EndWord() {
     for (auto* gaps : {&word_.gapElement, &word_.gapChar, &word_.gapHiddenDot, &word_.gapMerge,
                        &word_.gapDotBefore, &word_.gapDotAfter})
         gaps->resize(word_.marks.size() - 1, 1e9);
+    {
+        // Two beacon words run together through a spike in the word gap
+        // between them: each is read on its own, the spike dropped.
+        LineContext context = context_;
+        if (held_)
+            context.Advance(held_->reading.Text());
+        if (auto split = SplitAtNoise(word_, ReadWord(word_, context), context)) {
+            const double secondStart = word_.marks[static_cast<std::size_t>(split->noiseMark)].time;
+            const Segment gap = lastGap_;
+            word_ = std::move(split->before);
+            lastGap_ = Segment{};
+            lastGap_.costChar = 1e9; // the first part is a word of its own
+            EndWord();
+            word_ = std::move(split->after);
+            wordStart_ = secondStart;
+            lastGap_ = gap;
+            EndWord();
+            return;
+        }
+    }
     Held next;
     next.observed = std::move(word_);
     next.start = wordStart_;

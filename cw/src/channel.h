@@ -57,8 +57,16 @@ private:
     std::int64_t firstSample_;
     bool follow_;
     std::unique_ptr<Filters> filters_;
-    std::complex<float> previous_{};
-    std::complex<double> discriminator_{};
+    // Following the drift (see channel.cpp): the last frames, the coherent
+    // sums over kFollowSum of them, their averaged phase advance and power.
+    static constexpr int kFollowSum = 4; // frames summed (16 ms)
+    std::complex<double> followRing_[2 * kFollowSum]{};
+    std::complex<double> followSums_[2 * kFollowSum]{};
+    std::complex<double> followSum_{};
+    std::int64_t followAt_ = 0;
+    std::complex<double> product_{};
+    double power_ = 0;
+    double rateHz_ = 0; // the oscillator's change per frame
     TimingDecoder timing_;
     LineContext context_;
     ObservedWord word_;

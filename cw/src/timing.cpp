@@ -62,6 +62,9 @@ constexpr double kWordGapFrom = 4.5;
 // Every segment costs this much more: a weak mark is rather kept for the
 // character search to judge, which knows what the beacon sends.
 constexpr double kReadPenalty = 0.0;
+// Marks read this much as one element (dashes, or dots) tell a dot length
+// three times too short or too long.
+constexpr double kOneSided = 0.75;
 
 // `smear`: frames that the coherent sum adds to each mark and takes from each gap.
 double LogDensity(SegmentKind kind, double length, double unit, int smear) {
@@ -570,6 +573,49 @@ std::vector<double> TimingDecoder::Runs(const std::vector<Segment>& segs, int sm
     return lengths;
 }
 
+namespace {
+// The share of dashes among the marks read; -1 when too few marks to tell.
+double DashShare(const std::vector<Segment>& segs) {
+    int marks = 0, dashes = 0;
+    for (const Segment& s : segs) {
+        marks += IsMark(s.kind) ? 1 : 0;
+        dashes += s.kind == SegmentKind::Dash ? 1 : 0;
+    }
+    return marks < 12 ? -1 : static_cast<double>(dashes) / marks;
+}
+} // namespace
+
+// A change of speed beyond what learning follows. The dot length fitted to
+// the marks and gaps read is taken when it differs much. But the search
+// reads with the present dot length, and its readings fit it: three times
+// too short, every dot reads as a dash and every dash as dashes split by
+// dips; three times too long, dashes read as dots and dots as noise. The
+// beacon's text holds dots and dashes alike, so marks read nearly all as one
+// element are read again at three times or a third of the dot length, which
+// is taken when its marks are mixed.
+void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segment>& segs) {
+    Search(unit_, kReadPenalty, llr, segs);
+    const double fitted = FitUnit(Runs(segs, EdgeShift()), unit_);
+    if (std::abs(std::log(fitted / unit_)) > 0.2) {
+        unit_ = fitted;
+        Search(unit_, kReadPenalty, llr, segs);
+    }
+    const double share = DashShare(segs);
+    if (share < 0)
+        return;
+    const double factor = share > kOneSided ? 3 : share < 1 - kOneSided ? 1.0 / 3 : 1;
+    const double u = std::clamp(factor * unit_, frameRate_ * 1.2 / 45, frameRate_ * 1.2 / 6);
+    if (std::abs(std::log(u / unit_)) <= 0.2)
+        return;
+    std::vector<Segment> trial;
+    Search(u, kReadPenalty, llr, trial);
+    const double again = DashShare(trial);
+    if (again >= 1 - kOneSided && again <= kOneSided) {
+        unit_ = u;
+        segs = std::move(trial);
+    }
+}
+
 void TimingDecoder::Decide(bool final) {
     const int smear = EdgeShift();
     std::vector<float> signal;
@@ -596,13 +642,8 @@ void TimingDecoder::Decide(bool final) {
     signal.assign(levels_.begin(), levels_.end());
     signal.resize(frames_.size(), levels_.empty() ? static_cast<float>(signal_) : levels_.back());
     Likelihoods(signal, llr);
-    if (!unitFixed_) {
-        // A change of speed beyond what learning follows: take the window's.
-        Search(unit_, kReadPenalty, llr, segs);
-        const double fitted = FitUnit(Runs(segs, smear), unit_);
-        if (std::abs(std::log(fitted / unit_)) > 0.2)
-            unit_ = fitted;
-    }
+    if (!unitFixed_)
+        ChooseUnit(llr, segs);
     Search(unit_, kReadPenalty, llr, segs);
     for (int round = 0; round < 2; ++round) {
         EstimateLevels(segs, signal, false);

@@ -16,6 +16,12 @@ constexpr double kInfinite = std::numeric_limits<double>::infinity();
 constexpr double kInsert = 4.0;
 constexpr int kMaxGroup = kLongestSymbol + 1;
 constexpr int kNoiseMarks = 2;
+// Words read again in two around a spike: at most this many marks, and a
+// spike that costs less than this much (nats) as noise over the whole
+// word's cost: two beacon words' bonuses (24 at most) leave the split
+// reading dearer than that.
+constexpr int kMaxSplitMarks = 30;
+constexpr double kMaxSpike = 30;
 
 bool IsHexSymbol(std::string_view s) {
     return s.size() == 1 && ((s[0] >= '0' && s[0] <= '9') || (s[0] >= 'A' && s[0] <= 'F'));
@@ -333,6 +339,63 @@ WordReading ReadWord(const ObservedWord& word, const LineContext& context) {
             best = std::move(r);
             best.beacon = &w;
             best.margin = freeCost + margin;
+        }
+    }
+    return best;
+}
+
+namespace {
+// Marks [first, first + count) of a word, with the gaps between them.
+ObservedWord Slice(const ObservedWord& w, int first, int count) {
+    ObservedWord part;
+    const auto a = static_cast<std::ptrdiff_t>(first);
+    const auto n = static_cast<std::ptrdiff_t>(count);
+    part.marks.assign(w.marks.begin() + a, w.marks.begin() + a + n);
+    auto gaps = [&](const std::vector<double>& from, std::vector<double>& to) {
+        to.assign(from.begin() + a, from.begin() + a + n - 1);
+    };
+    gaps(w.gapElement, part.gapElement);
+    gaps(w.gapChar, part.gapChar);
+    gaps(w.gapHiddenDot, part.gapHiddenDot);
+    gaps(w.gapMerge, part.gapMerge);
+    gaps(w.gapDotBefore, part.gapDotBefore);
+    gaps(w.gapDotAfter, part.gapDotAfter);
+    return part;
+}
+} // namespace
+
+std::optional<SplitWord> SplitAtNoise(const ObservedWord& word, const WordReading& whole,
+                                      const LineContext& context) {
+    if (whole.beacon != nullptr)
+        return std::nullopt;
+    const int n = static_cast<int>(word.marks.size());
+    // Two beacon words hold at most 2 x 6 characters of up to 6 marks and the
+    // spike (each part is read once for every lone mark).
+    if (n > kMaxSplitMarks)
+        return std::nullopt;
+    std::optional<SplitWord> best;
+    double bestMargin = whole.margin;
+    for (int k = 1; k + 1 < n; ++k) {
+        const auto g = static_cast<std::size_t>(k);
+        // The mark stands alone: the gaps on both sides read wider than
+        // element gaps.
+        if (word.gapChar[g - 1] > word.gapElement[g - 1] || word.gapChar[g] > word.gapElement[g] ||
+            word.marks[g].costDelete >= whole.margin + kMaxSpike)
+            continue;
+        ObservedWord before = Slice(word, 0, k);
+        ObservedWord after = Slice(word, k + 1, n - k - 1);
+        const WordReading first = ReadWord(before, context);
+        if (first.beacon == nullptr)
+            continue;
+        LineContext next = context;
+        next.Advance(first.Text());
+        const WordReading second = ReadWord(after, next);
+        if (second.beacon == nullptr)
+            continue;
+        const double margin = first.margin + second.margin + word.marks[g].costDelete;
+        if (margin < bestMargin) {
+            bestMargin = margin;
+            best = SplitWord{std::move(before), std::move(after), k};
         }
     }
     return best;

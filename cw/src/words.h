@@ -7,6 +7,7 @@
 
 #include "kestivo/cw/grammar.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,17 @@ struct WordReading {
 // The reading of a word: a beacon word when its cost over the free reading
 // is within its prior bonus, else the free reading.
 WordReading ReadWord(const ObservedWord& word, const LineContext& context);
+
+// A word gap of a weak signal with a noise spike in it reads as two
+// character gaps around a lone mark, and two words run together ("S1", a
+// spike read as "E", "93"). When `word` (read as `whole`, no beacon word)
+// reads as two beacon words around a lone mark taken as noise for less,
+// the parts before and after that mark; else nothing.
+struct SplitWord {
+    ObservedWord before, after;
+    int noiseMark = 0; // the mark between them
+};
+std::optional<SplitWord> SplitAtNoise(const ObservedWord& word, const WordReading& whole,
+                                      const LineContext& context);
 
 } // namespace kestivo::cw

@@ -15,7 +15,8 @@ constexpr double kSure = 8; // cost of reading a clear mark or gap otherwise
 
 // Marks from a pattern: '.' and '-' clear dots and dashes, '?' a mark that
 // looks a little more like a dot than a dash (its dash costs `doubt`), '|'
-// a clear character gap; marks side by side have clear element gaps.
+// a clear character gap; marks side by side have clear element gaps; '!' a
+// dot so weak that reading it as noise costs only `doubt`.
 ObservedWord Observe(const std::string& pattern, double doubt) {
     ObservedWord w;
     bool charGap = false;
@@ -35,8 +36,8 @@ ObservedWord Observe(const std::string& pattern, double doubt) {
         charGap = false;
         ObservedMark m;
         m.costDot = c == '-' ? kSure : 0;
-        m.costDash = c == '.' ? kSure : c == '?' ? doubt : 0;
-        m.costDelete = kSure;
+        m.costDash = c == '.' || c == '!' ? kSure : c == '?' ? doubt : 0;
+        m.costDelete = c == '!' ? doubt : kSure;
         m.time = static_cast<double>(w.marks.size());
         w.marks.push_back(m);
     }
@@ -82,6 +83,49 @@ INSTANTIATE_TEST_SUITE_P(
                     WordCase{"FreeText", "--.-|.-.|--", 0, {}, "QRM", false},
                     WordCase{"FreeCall", "-..|.-..|.----|.-|-...|-.-.", 0, {}, "DL1ABC", false}),
     [](const testing::TestParamInfo<WordCase>& info) { return std::string(info.param.name); });
+
+struct SplitCase {
+    const char* name;
+    const char* pattern;
+    double doubt;
+    const char* before; // "" when the word stays whole
+    const char* after;
+};
+
+class SplitAtNoiseTest : public testing::TestWithParam<SplitCase> {};
+
+// A spike in the word gap between two beacon words joins them through two
+// character gaps; the parts are read on their own when that costs less.
+TEST_P(SplitAtNoiseTest, Splits) {
+    const SplitCase& c = GetParam();
+    const ObservedWord word = Observe(c.pattern, c.doubt);
+    const LineContext context;
+    const auto split = SplitAtNoise(word, ReadWord(word, context), context);
+    if (std::string(c.before).empty()) {
+        EXPECT_FALSE(split.has_value());
+        return;
+    }
+    ASSERT_TRUE(split.has_value());
+    const WordReading first = ReadWord(split->before, context);
+    LineContext next = context;
+    next.Advance(first.Text());
+    EXPECT_EQ(first.Text(), c.before);
+    EXPECT_EQ(ReadWord(split->after, next).Text(), c.after);
+    EXPECT_EQ(split->before.marks.size() + split->after.marks.size() + 1, word.marks.size());
+    EXPECT_EQ(split->before.gapChar.size() + 1, split->before.marks.size());
+    EXPECT_EQ(split->after.gapChar.size() + 1, split->after.marks.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, SplitAtNoiseTest,
+    testing::Values(SplitCase{"TagSpikeField", "...|.----|!|----.|...--", 1, "S1", "93"},
+                    // A mark far above the noise is no spike: "S1E93" as heard.
+                    SplitCase{"ClearMarkStays", "...|.----|!|----.|...--", 30, "", ""},
+                    // Parts outside the grammar are not forced apart.
+                    SplitCase{"FreeTextStays", "--.-|.-.|!|--", 1, "", ""},
+                    // A beacon word is never split.
+                    SplitCase{"BeaconWordStays", ".-.|..-|..---|...-|!|--..", 1, "", ""}),
+    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kestivo::cw

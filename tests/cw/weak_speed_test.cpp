@@ -1,0 +1,51 @@
+// The speed the decoder times a weak keyer at: from audio keyed here (the
+// generator's keyer and white noise), through the whole decoder.
+#include "kestivo/cw/decoder.h"
+#include "kestivo/cwgen/generate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestivo::cw {
+namespace {
+
+struct SpeedCase {
+    const char* name;
+    double wpm;
+    double snrDb; // key-down tone over the noise in 2,500 Hz
+};
+
+class WeakSpeed : public testing::TestWithParam<SpeedCase> {};
+
+// The dot length settles on the keyer's, not on a third or three times it:
+// read with a third of it, every dot is a dash and every dash dashes split
+// by dips, and in noise the marks' lengths fit that reading as well as the
+// right one.
+TEST_P(WeakSpeed, TimedAtTheKeyersSpeed) {
+    const SpeedCase& c = GetParam();
+    std::string text;
+    for (int i = 0; i < 2; ++i)
+        text += "RU2VEZ = S1 80 40 C0 FF = M4 0A7 B7A = S2 97 96 12 43 = M6 A92 41E 1 ";
+    cwgen::KeyerOptions keyer;
+    keyer.wpm = c.wpm;
+    keyer.leadSeconds = 3;
+    cwgen::ChannelOptions channel;
+    channel.snrDb = c.snrDb;
+    const std::vector<float> audio = cwgen::KeyAndDegrade(text, keyer, channel, 11);
+    Decoder decoder(keyer.sampleRate, 1);
+    decoder.Feed(audio.data(), audio.size());
+    decoder.Finish();
+    EXPECT_NEAR(decoder.status().wpm, c.wpm, 0.15 * c.wpm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, WeakSpeed,
+                         testing::Values(SpeedCase{"slow_12", 12, -12},
+                                         SpeedCase{"slow_15", 12, -15},
+                                         SpeedCase{"usual_12", 20, -12},
+                                         SpeedCase{"fast_9", 25, -9}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kestivo::cw
