@@ -136,11 +136,29 @@ private slots:
         QCOMPARE(history->NearestPoint(QPointF(lines[1]->at(0).x(), 4.0), 1), 1);
 
         // One satellite chosen: one line.
+        const QColor daughterColour = lines[1]->color();
         auto* satellite = history->findChild<QComboBox*>(QStringLiteral("HistorySatellite"));
         satellite->setCurrentIndex(satellite->findData(kDaughter));
         QTRY_VERIFY(!history->Reading());
         QCOMPARE(history->MeanSeriesList().size(), std::size_t{1});
         QCOMPARE(history->MeanSeries()->count(), 2);
+        // The chart keeps its lines from one answer to the next: the one
+        // left takes the daughter's name, colour and band, and no band of
+        // the mother stays behind.
+        QCOMPARE(history->MeanSeries()->name(), kDaughter);
+        QCOMPARE(history->MeanSeries()->color(), daughterColour);
+        QVERIFY(BandOf(*chart, 1) == nullptr);
+        QCOMPARE(BandOf(*chart, 0)->brush().color().rgb(), history->MeanSeries()->color().rgb());
+        QCOMPARE(BandOf(*chart, 0)->upperSeries()->count(), 2);
+
+        // Back to all satellites: both lines again, in their order.
+        satellite->setCurrentIndex(0);
+        QTRY_VERIFY(!history->Reading());
+        QCOMPARE(history->MeanSeriesList().size(), std::size_t{2});
+        QCOMPARE(history->MeanSeriesList()[0]->name(), kMother);
+        QCOMPARE(history->MeanSeriesList()[0]->count(), 3);
+        QCOMPARE(history->MeanSeriesList()[1]->count(), 2);
+        QCOMPARE(BandOf(*chart, 1)->lowerSeries()->count(), 2);
     }
 
     void historyOverAMonthLabelsDatesOnce() {
