@@ -80,14 +80,15 @@ TEST_P(Queries, ListShowsNewestFirstAPageAtATime) {
     // 450 passes over 45 times, ten at each: the pages must neither skip nor
     // repeat passes that share a time.
     Probe();
-    Exec(QStringLiteral("BEGIN"));
+    // One statement: a round trip per row would cost seconds on the server.
+    QStringList rows;
     for (int i = 0; i < 450; ++i)
-        Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
-                            "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES "
-                            "('%1', 'S', '', 'typed', 'pass %2', 0, %2, 0, 0, 0, '%1')")
-                 .arg(UtcText(Day(1).addSecs(i / 10)))
-                 .arg(i));
-    Exec(QStringLiteral("COMMIT"));
+        rows << QStringLiteral("('%1', 'S', '', 'typed', 'pass %2', 0, %2, 0, 0, 0, '%1')")
+                    .arg(UtcText(Day(1).addSecs(i / 10)))
+                    .arg(i);
+    Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
+                        "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES ") +
+         rows.join(QLatin1Char(',')));
 
     PassListModel model(location_);
     EXPECT_EQ(model.rowCount(), 0);
@@ -118,23 +119,24 @@ TEST_P(Queries, ListSortsByAnyColumnAPageAtATime) {
     // 450 passes whose values repeat in each column, so that pages meet
     // inside runs of equal values; blank lines before some first lines.
     Probe();
-    Exec(QStringLiteral("BEGIN"));
+    // One statement: a round trip per row would cost seconds on the server.
+    QStringList rows;
     for (int i = 0; i < 450; ++i)
-        Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
-                            "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES "
-                            "('%1', 'st%2', 'sat%3', 'typed', '%4line%5\nM2 1A2 3F4', %6, %7, "
-                            "%8, %9, %10, '%1')")
-                 .arg(UtcText(Day(1).addSecs(i % 45)))
-                 .arg(i % 4)
-                 .arg(i % 3)
-                 .arg(i % 2 == 0 ? QStringLiteral("\n  \n ") : QString())
-                 .arg(i % 30, 2, 10, QLatin1Char('0'))
-                 .arg(i % 5)
-                 .arg(i % 6)
-                 .arg(i % 7)
-                 .arg(i % 8)
-                 .arg(i % 9));
-    Exec(QStringLiteral("COMMIT"));
+        rows << QStringLiteral("('%1', 'st%2', 'sat%3', 'typed', '%4line%5\nM2 1A2 3F4', %6, %7, "
+                               "%8, %9, %10, '%1')")
+                    .arg(UtcText(Day(1).addSecs(i % 45)))
+                    .arg(i % 4)
+                    .arg(i % 3)
+                    .arg(i % 2 == 0 ? QStringLiteral("\n  \n ") : QString())
+                    .arg(i % 30, 2, 10, QLatin1Char('0'))
+                    .arg(i % 5)
+                    .arg(i % 6)
+                    .arg(i % 7)
+                    .arg(i % 8)
+                    .arg(i % 9);
+    Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
+                        "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES ") +
+         rows.join(QLatin1Char(',')));
 
     // The value a column sorts by, as the list shows it.
     auto value = [](const PassListModel& model, int row, int column) -> QVariant {
@@ -199,14 +201,15 @@ TEST_P(Queries, ListReadsTheRestAtOnce) {
     // The rest after the first page in one read, also when asked while a
     // page is still being read; then nothing more to fetch.
     Probe();
-    Exec(QStringLiteral("BEGIN"));
+    // One statement: a round trip per row would cost seconds on the server.
+    QStringList rows;
     for (int i = 0; i < 450; ++i)
-        Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
-                            "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES "
-                            "('%1', 'S', '', 'typed', 'pass %2', 0, 0, 0, 0, 0, '%1')")
-                 .arg(UtcText(Day(1).addSecs(i)))
-                 .arg(i));
-    Exec(QStringLiteral("COMMIT"));
+        rows << QStringLiteral("('%1', 'S', '', 'typed', 'pass %2', 0, 0, 0, 0, 0, '%1')")
+                    .arg(UtcText(Day(1).addSecs(i)))
+                    .arg(i);
+    Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
+                        "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES ") +
+         rows.join(QLatin1Char(',')));
     for (const bool whileReading : {false, true}) {
         SCOPED_TRACE(whileReading ? "while a page is read" : "after the first page");
         PassListModel model(location_);
