@@ -203,17 +203,17 @@ QWidget* Form1::MakeControl(const ControlSpec& entry, PanelWidgets& panel) {
 void Form1::BuildMenus(const settings::Settings& fileSettings) {
     QMenuBar* bar = menuBar();
     bar->setFont(FontFor(ControlFont::Sans));
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("MnuFile"));
     file->menuAction()->setObjectName(QStringLiteral("MnuFile"));
-    QAction* exit = file->addAction(QStringLiteral("Exit"));
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("MenuFileExit"));
     connect(exit, &QAction::triggered, this, [this] {
         face_->Shutdown();
         QApplication::closeAllWindows();
         QCoreApplication::quit();
     });
-    QAction* info = bar->addAction(QStringLiteral("Info"));
+    QAction* info = bar->addAction(QStringLiteral("&Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
     connect(info, &QAction::triggered, this, &Form1::ShowInfo);
     face_ = new WindowFace(*this, *input_, inputText_, *status_, *file, *exit, fileSettings);

@@ -119,4 +119,14 @@ void WindowFace::Shutdown() {
             action();
 }
 
+QString WithoutMnemonic(const QString& caption) {
+    QString plain;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && ++i >= caption.size())
+            break;
+        plain += caption[i];
+    }
+    return plain;
+}
+
 } // namespace kestivo::ui

@@ -6,11 +6,36 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <array>
+
 namespace kestivo::archive {
 namespace {
 
 // Enough of the text for its first line in the list.
 constexpr int kTextHead = 200;
+
+// The list's columns: caption, what the database sorts by, and which way a
+// first click on the column's header sorts (the newest, the most records
+// first; names from A). The first line sorts by the text from its first
+// character that is not blank, the same order as the lines it starts.
+struct ColumnSpec {
+    const char* caption;
+    const char* sortKey;
+    Qt::SortOrder firstOrder;
+};
+const std::array<ColumnSpec, PassListModel::ColumnCount> kColumns{{
+    {"UTC time", "received_utc", Qt::DescendingOrder},
+    {"Station", "station", Qt::AscendingOrder},
+    {"Satellite", "satellite", Qt::AscendingOrder},
+    {"M2", "m2_count", Qt::DescendingOrder},
+    {"S1", "s1_count", Qt::DescendingOrder},
+    {"M4", "m4_count", Qt::DescendingOrder},
+    {"S2", "s2_count", Qt::DescendingOrder},
+    {"M6", "m6_count", Qt::DescendingOrder},
+    {"Versions", "(SELECT count(*) FROM pass_versions v WHERE v.pass_id = passes.id)",
+     Qt::DescendingOrder},
+    {"First line", "substr(ltrim(text, ' \t\r\n'), 1, 200)", Qt::AscendingOrder},
+}};
 
 // The first line that holds anything, from the start of a pass's text.
 QString FirstLineOf(const QString& head) {
@@ -67,13 +92,15 @@ QVariant PassListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant PassListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal ||
+        (role != Qt::DisplayRole && role != Qt::InitialSortOrderRole))
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const std::array<const char*, ColumnCount> kHeaders{
-        "UTC time", "Station", "Satellite", "M2", "S1", "M4", "S2", "M6", "Versions", "First line"};
     if (section < 0 || section >= ColumnCount)
         return {};
-    return QString::fromLatin1(kHeaders[static_cast<std::size_t>(section)]);
+    const ColumnSpec& spec = kColumns[static_cast<std::size_t>(section)];
+    if (role == Qt::InitialSortOrderRole)
+        return static_cast<int>(spec.firstOrder);
+    return QString::fromLatin1(spec.caption);
 }
 
 bool PassListModel::canFetchMore(const QModelIndex& parent) const {
@@ -83,54 +110,98 @@ bool PassListModel::canFetchMore(const QModelIndex& parent) const {
 void PassListModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || atEnd_ || reading_)
         return;
+    Ask(false);
+}
+
+void PassListModel::ReadToEnd() {
+    if (atEnd_) {
+        emit PageRead();
+        return;
+    }
+    // A page being read decides where the rest starts: it is asked for
+    // when that page is in.
+    toEnd_ = true;
+    if (!reading_)
+        Ask(true);
+}
+
+void PassListModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount || (column == sortColumn_ && order == sortOrder_))
+        return;
+    sortColumn_ = column;
+    sortOrder_ = order;
+    Reload();
+}
+
+void PassListModel::Ask(bool rest) {
     reading_ = true;
     std::optional<Row> after;
     if (!rows_.empty())
         after = rows_.back();
+    const Order order{sortColumn_, sortOrder_};
     reader_->Ask<Page>(
-        this, [after](ArchiveConnection& c) { return ReadPage(c, after); },
-        [this, generation = generation_](const Page& page) {
+        this,
+        [order, after, rest](ArchiveConnection& c) {
+            return ReadPage(c, order, after, rest ? 0 : kPageSize);
+        },
+        [this, generation = generation_, rest](const Page& page) {
             if (generation == generation_)
-                Take(page);
+                Take(page, rest);
         });
 }
 
-void PassListModel::Take(const Page& page) {
+void PassListModel::Take(const Page& page, bool rest) {
     reading_ = false;
     if (!page.ok) {
         error_ = page.error;
         atEnd_ = true; // until Reload: a failing archive is not asked again at every scroll
+        toEnd_ = false;
         emit Unavailable(UnavailableText(error_));
         emit PageRead();
         return;
     }
     error_.clear();
-    atEnd_ = static_cast<int>(page.rows.size()) < kPageSize;
+    atEnd_ = rest || static_cast<int>(page.rows.size()) < kPageSize;
     if (!page.rows.empty()) {
         const int first = static_cast<int>(rows_.size());
         beginInsertRows({}, first, first + static_cast<int>(page.rows.size()) - 1);
         rows_.insert(rows_.end(), page.rows.begin(), page.rows.end());
         endInsertRows();
     }
+    if (toEnd_ && !atEnd_) {
+        Ask(true);
+        return;
+    }
+    toEnd_ = false;
     emit PageRead();
 }
 
-PassListModel::Page PassListModel::ReadPage(ArchiveConnection& c, const std::optional<Row>& after) {
+PassListModel::Page PassListModel::ReadPage(ArchiveConnection& c, Order order,
+                                            const std::optional<Row>& after, int limit) {
     Page page;
     if (!c.Open()) {
         page.error = c.Error();
         return page;
     }
-    // Newest first; each page goes on below the last row of the one before
-    // (by time and id, which the index on both serves directly).
+    // Each page goes on below the last row of the one before, by the sort
+    // key and the id (newest first: the index on time and id serves it
+    // directly). The key comes from the column table, never from outside.
+    const QString key =
+        QString::fromLatin1(kColumns[static_cast<std::size_t>(order.column)].sortKey);
+    const bool down = order.order == Qt::DescendingOrder;
     QString sql = QStringLiteral("SELECT id, received_utc, station, satellite, m2_count, "
                                  "s1_count, m4_count, s2_count, m6_count, substr(text, 1, %1), "
                                  "(SELECT count(*) FROM pass_versions v WHERE v.pass_id = "
-                                 "passes.id) FROM passes ")
-                      .arg(kTextHead);
+                                 "passes.id), %2 FROM passes ")
+                      .arg(kTextHead)
+                      .arg(key);
     if (after)
-        sql += QStringLiteral("WHERE (received_utc, id) < (:t, :id) ");
-    sql += QStringLiteral("ORDER BY received_utc DESC, id DESC LIMIT %1").arg(kPageSize);
+        sql += QStringLiteral("WHERE (%1, id) %2 (:key, :id) ")
+                   .arg(key, down ? QStringLiteral("<") : QStringLiteral(">"));
+    const QString way = down ? QStringLiteral("DESC") : QStringLiteral("ASC");
+    sql += QStringLiteral("ORDER BY %1 %2, id %2").arg(key, way);
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
     QSqlQuery q(c.Database());
     q.setForwardOnly(true);
     if (!c.Prepare(q, sql)) {
@@ -138,7 +209,7 @@ PassListModel::Page PassListModel::ReadPage(ArchiveConnection& c, const std::opt
         return page;
     }
     if (after) {
-        q.bindValue(QStringLiteral(":t"), after->receivedUtc);
+        q.bindValue(QStringLiteral(":key"), after->key);
         q.bindValue(QStringLiteral(":id"), after->id);
     }
     if (!c.Exec(q)) {
@@ -155,6 +226,7 @@ PassListModel::Page PassListModel::ReadPage(ArchiveConnection& c, const std::opt
             row.counts[static_cast<std::size_t>(t)] = q.value(4 + t).toInt();
         row.firstLine = FirstLineOf(q.value(9).toString());
         row.versions = q.value(10).toInt();
+        row.key = q.value(11);
         page.rows.push_back(std::move(row));
     }
     page.ok = true;
@@ -178,6 +250,7 @@ void PassListModel::Reload() {
     rows_.clear();
     atEnd_ = false;
     reading_ = false;
+    toEnd_ = false;
     ++generation_;
     endResetModel();
     fetchMore({});

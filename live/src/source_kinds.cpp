@@ -37,10 +37,10 @@ std::vector<SourceKind>& Table() {
          {},
          false,
          {}},
-        {QStringLiteral("follow"), QStringLiteral("follow"), QStringLiteral("Follow File..."),
+        {QStringLiteral("follow"), QStringLiteral("follow"), QStringLiteral("&Follow File..."),
          QStringLiteral("MenuFileFollowFile"), true, QStringLiteral("--follow"),
          QStringLiteral("FILE"), true, MakeFileFollower},
-        {QStringLiteral("fldigi"), QStringLiteral("fldigi"), QStringLiteral("Follow fldigi"),
+        {QStringLiteral("fldigi"), QStringLiteral("fldigi"), QStringLiteral("Follow fl&digi"),
          QStringLiteral("MenuFileFollowFldigi"), false, QStringLiteral("--follow-fldigi"),
          QStringLiteral("HOST:PORT"), false, MakeFldigiClient},
     };

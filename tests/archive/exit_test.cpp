@@ -5,11 +5,20 @@
 // made anew.
 #include "archive_test_support.h"
 
+#include "kestivo/archive/archive_end.h"
 #include "kestivo/archive/archive_writer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +128,95 @@ TEST_P(FrozenServer, NeitherHoldsTheEndNorLosesThePass) {
 
 INSTANTIATE_TEST_SUITE_P(Engine, FrozenServer, ::testing::Values(Engine::PostgreSql),
                          testing::EngineName);
+
+// ---- a PostgreSQL address where something listens and never answers
+
+// How the silent end of the line behaves.
+enum class Silence { AcceptsAndKeepsQuiet, NeverAccepts };
+
+class SilentServer : public ::testing::TestWithParam<Silence> {};
+
+// The program's own writer settings (a connection attempt may take 5 s) and
+// a short end budget: the pass the writer could not write lands in the
+// unarchived folder within the budget, the connection attempt left behind.
+TEST_P(SilentServer, ThePassIsKeptAsideAndTheEndDoesNotWait) {
+    QTcpServer accepting;
+    std::vector<QTcpSocket*> held; // accepted and never written to
+    int listening = -1;
+    int port = 0;
+    if (GetParam() == Silence::AcceptsAndKeepsQuiet) {
+        ASSERT_TRUE(accepting.listen(QHostAddress::LocalHost));
+        port = accepting.serverPort();
+        QObject::connect(&accepting, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* socket = accepting.nextPendingConnection())
+                held.push_back(socket);
+        });
+    } else {
+        // Listens with room for a few connections, which the system
+        // completes on its own; none is ever taken.
+        listening = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(listening, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listening, 8), 0);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port = ntohs(address.sin_port);
+    }
+
+    ArchiveLocation location;
+    location.engine = Engine::PostgreSql;
+    location.host = QStringLiteral("127.0.0.1");
+    location.port = port;
+    location.user = QStringLiteral("kestivo");
+    location.database = QStringLiteral("kestivo");
+    WriterConfig config;
+    config.location = location;
+    config.station = QStringLiteral("TEST");
+    const int leftBefore = ThreadsLeftBehind();
+    auto writer = std::make_unique<ArchiveWriter>(config);
+    const PassSnapshot pass = TypedPass(kSample);
+    writer->Submit(pass);
+    // The server takes the connection (the accepting one in this loop).
+    ASSERT_TRUE(
+        WaitFor([&] { return GetParam() != Silence::AcceptsAndKeepsQuiet || !held.empty(); }));
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QElapsedTimer ending;
+    ending.start();
+    const EndReport end = EndWriter(*writer, folder.path(), 1000ms);
+    writer.reset();
+    const qint64 took = ending.elapsed();
+    EXPECT_EQ(end.unarchived, 1);
+    EXPECT_EQ(end.saved, 1);
+    EXPECT_TRUE(end.lost.isEmpty());
+    const QStringList kept = QDir(folder.path()).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile file(QDir(folder.path()).filePath(kept.front()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), pass.text);
+    // About the budget, not the connection attempt's own time limit.
+    EXPECT_LT(took, 4000) << "the end waited for the silent server";
+
+    // Once the line closes, the thread left behind ends.
+    for (QTcpSocket* socket : held)
+        socket->abort();
+    accepting.close();
+    if (listening >= 0)
+        ::close(listening);
+    EXPECT_TRUE(WaitFor([&] { return ThreadsLeftBehind() <= leftBefore; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SilentServer,
+                         ::testing::Values(Silence::AcceptsAndKeepsQuiet, Silence::NeverAccepts),
+                         [](const ::testing::TestParamInfo<Silence>& info) {
+                             return info.param == Silence::AcceptsAndKeepsQuiet
+                                        ? std::string("AcceptsAndKeepsQuiet")
+                                        : std::string("NeverAccepts");
+                         });
 
 // ---- an SQLite file deleted while the program runs
 

@@ -321,6 +321,25 @@ TEST_P(ServerFailure, AStoppedServerIsSaidOnceAndWrittenToWhenBack) {
     EXPECT_EQ(Texts(QStringLiteral("SELECT text FROM passes")), (QList<QStringList>{{pass.text}}));
 }
 
+TEST_P(ServerFailure, ARestartedServerIsNoOutage) {
+    // The server restarts between two writes: the writer's connection is
+    // broken when the next pass comes; a new one works at once, so the
+    // status line never says the archive is away.
+    testing::ThrowawayPostgres& server = *testing::SharedPostgres();
+    ArchiveWriter writer(QuickConfig(location_));
+    WriterWatch watch(writer);
+    PassSnapshot pass = TypedPass(kSample);
+    writer.Submit(pass);
+    ASSERT_TRUE(WaitFor([&] { return watch.archived.count() == 1; }));
+    ASSERT_TRUE(server.Stop()) << server.Error().toStdString();
+    ASSERT_TRUE(server.Resume()) << server.Error().toStdString();
+    pass.text += QStringLiteral("\r\nS1 60 C0 3E 36");
+    writer.Submit(pass);
+    ASSERT_TRUE(writer.Flush(20s));
+    EXPECT_EQ(watch.unavailable.count(), 0) << watch.LastStatus().toStdString();
+    EXPECT_EQ(Texts(QStringLiteral("SELECT text FROM passes")), (QList<QStringList>{{pass.text}}));
+}
+
 TEST_P(ServerFailure, ThePasswordIsNeverShown) {
     location_.password = QStringLiteral("TopSecret-42");
     ArchiveLocation away = location_;

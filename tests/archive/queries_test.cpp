@@ -80,14 +80,15 @@ TEST_P(Queries, ListShowsNewestFirstAPageAtATime) {
     // 450 passes over 45 times, ten at each: the pages must neither skip nor
     // repeat passes that share a time.
     Probe();
-    Exec(QStringLiteral("BEGIN"));
+    // One statement: a round trip per row would cost seconds on the server.
+    QStringList rows;
     for (int i = 0; i < 450; ++i)
-        Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
-                            "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES "
-                            "('%1', 'S', '', 'typed', 'pass %2', 0, %2, 0, 0, 0, '%1')")
-                 .arg(UtcText(Day(1).addSecs(i / 10)))
-                 .arg(i));
-    Exec(QStringLiteral("COMMIT"));
+        rows << QStringLiteral("('%1', 'S', '', 'typed', 'pass %2', 0, %2, 0, 0, 0, '%1')")
+                    .arg(UtcText(Day(1).addSecs(i / 10)))
+                    .arg(i);
+    Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
+                        "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES ") +
+         rows.join(QLatin1Char(',')));
 
     PassListModel model(location_);
     EXPECT_EQ(model.rowCount(), 0);
@@ -112,6 +113,124 @@ TEST_P(Queries, ListShowsNewestFirstAPageAtATime) {
     EXPECT_EQ(ids.size(), 450u);
     EXPECT_EQ(model.index(0, PassListModel::FirstLine).data().toString(), "pass 449");
     EXPECT_TRUE(model.Error().isEmpty());
+}
+
+TEST_P(Queries, ListSortsByAnyColumnAPageAtATime) {
+    // 450 passes whose values repeat in each column, so that pages meet
+    // inside runs of equal values; blank lines before some first lines.
+    Probe();
+    // One statement: a round trip per row would cost seconds on the server.
+    QStringList rows;
+    for (int i = 0; i < 450; ++i)
+        rows << QStringLiteral("('%1', 'st%2', 'sat%3', 'typed', '%4line%5\nM2 1A2 3F4', %6, %7, "
+                               "%8, %9, %10, '%1')")
+                    .arg(UtcText(Day(1).addSecs(i % 45)))
+                    .arg(i % 4)
+                    .arg(i % 3)
+                    .arg(i % 2 == 0 ? QStringLiteral("\n  \n ") : QString())
+                    .arg(i % 30, 2, 10, QLatin1Char('0'))
+                    .arg(i % 5)
+                    .arg(i % 6)
+                    .arg(i % 7)
+                    .arg(i % 8)
+                    .arg(i % 9);
+    Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
+                        "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES ") +
+         rows.join(QLatin1Char(',')));
+
+    // The value a column sorts by, as the list shows it.
+    auto value = [](const PassListModel& model, int row, int column) -> QVariant {
+        const QVariant shown = model.index(row, column).data();
+        if (column >= PassListModel::M2 && column <= PassListModel::M6)
+            return shown.toInt();
+        return shown.toString();
+    };
+    struct Case {
+        int column;
+        Qt::SortOrder order;
+    };
+    const Case cases[] = {
+        {PassListModel::Time, Qt::AscendingOrder},
+        {PassListModel::Time, Qt::DescendingOrder},
+        {PassListModel::Station, Qt::AscendingOrder},
+        {PassListModel::Satellite, Qt::DescendingOrder},
+        {PassListModel::M2, Qt::AscendingOrder},
+        {PassListModel::S1, Qt::DescendingOrder},
+        {PassListModel::M4, Qt::AscendingOrder},
+        {PassListModel::S2, Qt::DescendingOrder},
+        {PassListModel::M6, Qt::AscendingOrder},
+        {PassListModel::FirstLine, Qt::AscendingOrder},
+        {PassListModel::FirstLine, Qt::DescendingOrder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "column " << c.column << " order " << c.order);
+        PassListModel model(location_);
+        model.sort(c.column, c.order); // the list's own order reads nothing yet
+        if (!model.Reading())
+            model.fetchMore({});
+        ASSERT_TRUE(WaitFor([&] { return !model.Reading(); }));
+        EXPECT_EQ(model.rowCount(), PassListModel::kPageSize);
+        while (model.canFetchMore({}))
+            Fetch(model);
+        ASSERT_EQ(model.rowCount(), 450);
+        std::set<qint64> ids;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            ids.insert(model.PassId(row));
+            if (row == 0)
+                continue;
+            // In the order asked for; equal values by id the same way.
+            QVariant before = value(model, row - 1, c.column);
+            QVariant here = value(model, row, c.column);
+            qint64 idBefore = model.PassId(row - 1);
+            qint64 idHere = model.PassId(row);
+            if (c.order == Qt::DescendingOrder) {
+                std::swap(before, here);
+                std::swap(idBefore, idHere);
+            }
+            const auto compared = QVariant::compare(before, here);
+            ASSERT_TRUE(compared == QPartialOrdering::Less ||
+                        (compared == QPartialOrdering::Equivalent && idBefore < idHere))
+                << "row " << row << ": " << before.toString().toStdString() << " #" << idBefore
+                << " then " << here.toString().toStdString() << " #" << idHere;
+        }
+        EXPECT_EQ(ids.size(), 450u);
+    }
+}
+
+TEST_P(Queries, ListReadsTheRestAtOnce) {
+    // The rest after the first page in one read, also when asked while a
+    // page is still being read; then nothing more to fetch.
+    Probe();
+    // One statement: a round trip per row would cost seconds on the server.
+    QStringList rows;
+    for (int i = 0; i < 450; ++i)
+        rows << QStringLiteral("('%1', 'S', '', 'typed', 'pass %2', 0, 0, 0, 0, 0, '%1')")
+                    .arg(UtcText(Day(1).addSecs(i)))
+                    .arg(i);
+    Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
+                        "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES ") +
+         rows.join(QLatin1Char(',')));
+    for (const bool whileReading : {false, true}) {
+        SCOPED_TRACE(whileReading ? "while a page is read" : "after the first page");
+        PassListModel model(location_);
+        QSignalSpy read(&model, &PassListModel::PageRead);
+        model.fetchMore({});
+        if (!whileReading) {
+            ASSERT_TRUE(WaitFor([&] { return !model.Reading(); }));
+        }
+        const int pagesBefore = static_cast<int>(read.size());
+        model.ReadToEnd();
+        ASSERT_TRUE(WaitFor([&] { return model.AtEnd() && !model.Reading(); }));
+        EXPECT_EQ(model.rowCount(), 450);
+        EXPECT_FALSE(model.canFetchMore({}));
+        // One word that all is in, not one per page.
+        EXPECT_EQ(static_cast<int>(read.size()) - pagesBefore, 1);
+        EXPECT_EQ(model.index(449, PassListModel::FirstLine).data().toString(), "pass 0");
+        std::set<qint64> ids;
+        for (int row = 0; row < model.rowCount(); ++row)
+            ids.insert(model.PassId(row));
+        EXPECT_EQ(ids.size(), 450u);
+    }
 }
 
 TEST_P(Queries, ListRowsShowTimeStationSatelliteCountsAndFirstLine) {

@@ -108,14 +108,14 @@ private slots:
         // File with Exit, then Info as a command on the bar itself.
         const QList<QAction*> bar = w.form->menuBar()->actions();
         QCOMPARE(bar.size(), 2);
-        QCOMPARE(bar[0]->text(), QString("File"));
+        QCOMPARE(bar[0]->text(), QString("&File"));
         QVERIFY(bar[0]->menu() != nullptr);
         QCOMPARE(bar[0]->menu()->objectName(), QString("MnuFile"));
         QCOMPARE(bar[0]->menu()->actions().size(), 1);
         QCOMPARE(bar[0]->menu()->actions()[0]->objectName(), QString("MenuFileExit"));
-        QCOMPARE(bar[0]->menu()->actions()[0]->text(), QString("Exit"));
+        QCOMPARE(bar[0]->menu()->actions()[0]->text(), QString("E&xit"));
         QCOMPARE(bar[1]->objectName(), QString("MnuInfo"));
-        QCOMPARE(bar[1]->text(), QString("Info"));
+        QCOMPARE(bar[1]->text(), QString("&Info"));
         QVERIFY(bar[1]->menu() == nullptr);
         for (QAction* a : {bar[0], bar[0]->menu()->actions()[0], bar[1]})
             QVERIFY(a->shortcut().isEmpty());

@@ -94,7 +94,21 @@ private slots:
         for (QAction* a : w.Get<QMenu>(QStringLiteral("MnuFile"))->actions())
             shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(shown, QStringList({"New Pass", "Open Pass...", "Passes...", "-", "Follow A",
-                                     "Follow B", "-", "Exit"}));
+                                     "Follow B", "-", "E&xit"}));
+    }
+
+    void captionsReadWithoutTheirAccessKey_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("first letter") << "&Follow File..." << "Follow File...";
+        QTest::newRow("inside") << "Follow fl&digi" << "Follow fldigi";
+        QTest::newRow("none") << "Passes" << "Passes";
+        QTest::newRow("a doubled marker is an ampersand") << "Save && &Quit" << "Save & Quit";
+        QTest::newRow("a marker at the end") << "Exit&" << "Exit";
+    }
+    void captionsReadWithoutTheirAccessKey() {
+        QFETCH(QString, caption);
+        QTEST(kestivo::ui::WithoutMnemonic(caption), "plain");
     }
 
     void editsAreCountedInTheTextsCharacters_data() {

@@ -136,11 +136,29 @@ private slots:
         QCOMPARE(history->NearestPoint(QPointF(lines[1]->at(0).x(), 4.0), 1), 1);
 
         // One satellite chosen: one line.
+        const QColor daughterColour = lines[1]->color();
         auto* satellite = history->findChild<QComboBox*>(QStringLiteral("HistorySatellite"));
         satellite->setCurrentIndex(satellite->findData(kDaughter));
         QTRY_VERIFY(!history->Reading());
         QCOMPARE(history->MeanSeriesList().size(), std::size_t{1});
         QCOMPARE(history->MeanSeries()->count(), 2);
+        // The chart keeps its lines from one answer to the next: the one
+        // left takes the daughter's name, colour and band, and no band of
+        // the mother stays behind.
+        QCOMPARE(history->MeanSeries()->name(), kDaughter);
+        QCOMPARE(history->MeanSeries()->color(), daughterColour);
+        QVERIFY(BandOf(*chart, 1) == nullptr);
+        QCOMPARE(BandOf(*chart, 0)->brush().color().rgb(), history->MeanSeries()->color().rgb());
+        QCOMPARE(BandOf(*chart, 0)->upperSeries()->count(), 2);
+
+        // Back to all satellites: both lines again, in their order.
+        satellite->setCurrentIndex(0);
+        QTRY_VERIFY(!history->Reading());
+        QCOMPARE(history->MeanSeriesList().size(), std::size_t{2});
+        QCOMPARE(history->MeanSeriesList()[0]->name(), kMother);
+        QCOMPARE(history->MeanSeriesList()[0]->count(), 3);
+        QCOMPARE(history->MeanSeriesList()[1]->count(), 2);
+        QCOMPARE(BandOf(*chart, 1)->lowerSeries()->count(), 2);
     }
 
     void historyOverAMonthLabelsDatesOnce() {
@@ -235,6 +253,96 @@ private slots:
 
         press(Qt::Key_Escape);
         QVERIFY(!passes->isVisible());
+    }
+
+    void passesSortByAClickedHeaderAndEndReachesTheLastPass_data() {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        using Column = kestivo::archive::PassListModel;
+        QTest::newRow("as opened: newest first")
+            << QList<int>{} << int{Column::Time} << int{Qt::DescendingOrder} << "line449"
+            << "line000";
+        QTest::newRow("time clicked: oldest first")
+            << QList<int>{Column::Time} << int{Column::Time} << int{Qt::AscendingOrder} << "line000"
+            << "line449";
+        QTest::newRow("first line clicked: from A")
+            << QList<int>{Column::FirstLine} << int{Column::FirstLine} << int{Qt::AscendingOrder}
+            << "line000"
+            << "line449";
+        QTest::newRow("first line clicked twice: from Z")
+            << QList<int>{Column::FirstLine, Column::FirstLine} << int{Column::FirstLine}
+            << int{Qt::DescendingOrder} << "line449"
+            << "line000";
+        // Equal counts keep the order of their passes, newest first here.
+        QTest::newRow("M2 clicked: most records first")
+            << QList<int>{Column::M2} << int{Column::M2} << int{Qt::DescendingOrder} << "line447"
+            << "line000";
+        QTest::newRow("station then satellite: satellite from A")
+            << QList<int>{Column::Station, Column::Satellite} << int{Column::Satellite}
+            << int{Qt::AscendingOrder} << "line000"
+            << "line449";
+    }
+    void passesSortByAClickedHeaderAndEndReachesTheLastPass() {
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, column);
+        QFETCH(int, order);
+        ArchivedWindow w;
+        w.TypePass({"RU2VEZ"}); // makes the archive
+        QVERIFY(w.session->Writer()->Flush(20s));
+        // 450 passes a minute apart: more than two pages. M2 counts i % 7,
+        // the satellite i % 3, both sorting the same way as the time.
+        w.Select(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 449) "
+            "INSERT INTO passes (received_utc, station, satellite, source, text, m2_count, "
+            "s1_count, m4_count, s2_count, m6_count, updated_utc) "
+            "SELECT strftime('%Y-%m-%dT%H:%M:%SZ', '2026-12-01', '+' || i || ' minutes'), 'ST', "
+            "'sat' || (i / 150), 'typed', 'line' || substr('00' || i, -3, 3), i % 7, 0, 0, 0, 0, "
+            "'2026-12-13T00:00:00Z' FROM n"));
+        w.Select(QStringLiteral("DELETE FROM passes WHERE text = 'RU2VEZ'"));
+        w.form->show();
+        w.Item("MenuFilePasses")->trigger();
+        PassesWindow* passes = w.session->Passes();
+        QVERIFY(QTest::qWaitForWindowExposed(passes));
+        QTableView* view = passes->View();
+        auto& model = passes->Model();
+        QTRY_COMPARE(model.rowCount(), kestivo::archive::PassListModel::kPageSize);
+        QHeaderView* header = view->horizontalHeader();
+        for (const int section : clicks) {
+            const QPoint at(header->sectionViewportPosition(section) +
+                                header->sectionSize(section) / 2,
+                            header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            // Sorted by the database: a page, not the whole list.
+            QTRY_VERIFY(!model.Reading());
+            QCOMPARE(model.rowCount(), kestivo::archive::PassListModel::kPageSize);
+        }
+        QCOMPARE(header->sortIndicatorSection(), column);
+        QCOMPARE(int{header->sortIndicatorOrder()}, order);
+        QCOMPARE(model.SortColumn(), column);
+        QTEST(model.index(0, kestivo::archive::PassListModel::FirstLine).data().toString(),
+              "first");
+
+        // One press of End: every pass read at once, the last one current
+        // and in sight. Ctrl+End and Home likewise.
+        for (const Qt::KeyboardModifiers mods :
+             {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ControlModifier}}) {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_End, mods);
+            QTRY_COMPARE(view->currentIndex().row(), 449);
+            QCOMPARE(model.rowCount(), 450);
+            QTEST(model.index(449, kestivo::archive::PassListModel::FirstLine).data().toString(),
+                  "last");
+            QCOMPARE(passes->SelectedIds(), QList<qint64>{model.PassId(449)});
+            QTRY_VERIFY(
+                view->viewport()->rect().contains(view->visualRect(view->currentIndex()).center()));
+            QTest::keyClick(view, Qt::Key_Home, mods);
+            QCOMPARE(view->currentIndex().row(), 0);
+            QTRY_VERIFY(
+                view->viewport()->rect().contains(view->visualRect(view->currentIndex()).center()));
+        }
     }
 
     void passesAreReadAgainWhenShownAgain() {

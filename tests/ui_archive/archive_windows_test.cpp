@@ -51,12 +51,42 @@ private slots:
         QStringList items;
         for (QAction* action : file->actions())
             items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(items, (QStringList{"New Pass", "Passes...", "History...", "-", "Exit"}));
+        QCOMPARE(items, (QStringList{"&New Pass", "&Passes...", "&History...", "-", "E&xit"}));
         QCOMPARE(w.Item("MenuFileNewPass")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
         // Info stays a command on the menu bar itself.
         QAction* info = w.Item("MnuInfo");
         QVERIFY(w.form->menuBar()->actions().contains(info));
         QVERIFY(info->menu() == nullptr);
+    }
+
+    // The box takes Alt and a letter as the letter when no menu has it as
+    // its access key: every menu has one.
+    void altAndALetterOpenTheMenuNotTheBox_data() {
+        QTest::addColumn<QStringList>("pass");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("menu"); // the menu that opens
+        QTest::newRow("Alt+F, a pass in the box")
+            << QStringList{"RU2VEZ", "M2 1A2 3F4"} << int{Qt::Key_F} << "MnuFile";
+        QTest::newRow("Alt+F, the box empty") << QStringList{} << int{Qt::Key_F} << "MnuFile";
+    }
+    void altAndALetterOpenTheMenuNotTheBox() {
+        QFETCH(QStringList, pass);
+        QFETCH(int, key);
+        QFETCH(QString, menu);
+        ArchivedWindow w;
+        w.form->show();
+        w.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+        w.Type(pass);
+        const QString before = w.Input()->toPlainText();
+        w.Input()->setFocus();
+        QTest::keyClick(w.Input(), static_cast<Qt::Key>(key), Qt::AltModifier);
+        QCOMPARE(w.Input()->toPlainText(), before);
+        QMenu* file = w.Get<QMenu>(menu);
+        QTRY_VERIFY(file->isVisible());
+        QCOMPARE(w.form->menuBar()->activeAction(), file->menuAction());
+        QTest::keyClick(file, Qt::Key_Escape);
+        QTRY_VERIFY(!file->isVisible());
     }
 
     void newPassArchivesTheTextAndEmptiesTheBox() {

@@ -9,9 +9,12 @@
 #include "kestivo/channel_map.h"
 
 #include <QDateTime>
+#include <QPointF>
 #include <QSet>
 #include <QTest>
 #include <QTimeZone>
+
+#include <algorithm>
 
 using namespace kestivo::ui;
 
@@ -240,6 +243,72 @@ private slots:
                  static_cast<qreal>(points.front().receivedUtc.toMSecsSinceEpoch()));
         QCOMPARE(drawn.upper.back().x(),
                  static_cast<qreal>(points.back().receivedUtc.toMSecsSinceEpoch()));
+    }
+
+    void chartIsCutToThePlotsColumns_data() {
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("none") << 0 << 700 << 0;
+        QTest::newRow("one pass") << 1 << 700 << 1;
+        QTest::newRow("fewer than the columns: as they are") << 300 << 700 << 2;
+        QTest::newRow("ten thousand on 700 columns") << 10000 << 700 << 2;
+        QTest::newRow("a plot narrower than one column") << 5000 << 0 << 2;
+    }
+    void chartIsCutToThePlotsColumns() {
+        // Passes of the mother and the daughter in turn, an hour apart, the
+        // last one of either holding the extremes of the whole list.
+        QFETCH(int, passes);
+        QFETCH(int, columns);
+        using kestivo::archive::HistoryPoint;
+        std::vector<HistoryPoint> points(static_cast<std::size_t>(passes));
+        const QDateTime start(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            points[i].receivedUtc = start.addSecs(3600 * static_cast<qint64>(i));
+            points[i].satellite = i % 2 == 0 ? QStringLiteral("DA2ROV") : QStringLiteral("RU2VEZ");
+            points[i].mean = static_cast<double>((i * 37) % 101);
+            points[i].min = points[i].mean - 1;
+            points[i].max = points[i].mean + 1;
+        }
+        if (passes > 0) {
+            points.back().min = -7;
+            points.back().max = 900;
+        }
+        const HistoryChart chart = ChartOf(points, columns);
+        QTEST(static_cast<int>(chart.series.size()), "lines");
+        QCOMPARE(chart.empty, passes == 0);
+        if (passes == 0)
+            return;
+        QCOMPARE(chart.fromMs, start.toMSecsSinceEpoch());
+        QCOMPARE(chart.toMs, points.back().receivedUtc.toMSecsSinceEpoch());
+        QCOMPARE(chart.low, -7.0);
+        QCOMPARE(chart.high, 900.0);
+        // The mother's line first, whatever came first; every pass in one
+        // line; at most two points of a line per column.
+        QCOMPARE(chart.series.front().satellite,
+                 passes == 1 ? QStringLiteral("DA2ROV") : QStringLiteral("RU2VEZ"));
+        const std::size_t cap = 2 * static_cast<std::size_t>(std::max(columns, 1));
+        std::size_t counted = 0;
+        for (const HistoryChart::Series& line : chart.series) {
+            counted += line.points.size();
+            const auto drawn = static_cast<std::size_t>(line.drawn.mean.size());
+            if (line.points.size() <= cap)
+                QCOMPARE(drawn, line.points.size());
+            else
+                QVERIFY(drawn <= cap && drawn >= cap / 4);
+        }
+        // The band of the line with the last pass reaches its extremes.
+        const HistoryChart::Series& last =
+            *std::find_if(chart.series.begin(), chart.series.end(), [&](const auto& line) {
+                return line.satellite == points.back().satellite;
+            });
+        auto lowest = std::min_element(last.drawn.lower.begin(), last.drawn.lower.end(),
+                                       [](QPointF a, QPointF b) { return a.y() < b.y(); });
+        auto highest = std::max_element(last.drawn.upper.begin(), last.drawn.upper.end(),
+                                        [](QPointF a, QPointF b) { return a.y() < b.y(); });
+        QCOMPARE(lowest->y(), -7.0);
+        QCOMPARE(highest->y(), 900.0);
+        QCOMPARE(counted, points.size());
     }
 
     void countsTakeTheRightNumber_data() {

@@ -123,8 +123,9 @@ private slots:
         QStringList items;
         for (QAction* action : w.Get<QMenu>(QStringLiteral("MnuFile"))->actions())
             items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(items, (QStringList{"New Pass", "Open Pass...", "Save Pass As...",
-                                     "Export Values...", "Passes...", "History...", "-", "Exit"}));
+        QCOMPARE(items,
+                 (QStringList{"&New Pass", "&Open Pass...", "&Save Pass As...", "&Export Values...",
+                              "&Passes...", "&History...", "-", "E&xit"}));
         QCOMPARE(w.Item("MenuFileOpenPass")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
         QCOMPARE(w.Item("MenuFileSavePassAs")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     }

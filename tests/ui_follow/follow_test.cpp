@@ -17,8 +17,10 @@
 #include "kestivo/ui/pass_files.h"
 
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -145,8 +147,8 @@ private slots:
             texts << a->text();
             QVERIFY(!a->isChecked());
         }
-        QCOMPARE(texts, QStringList({"New Pass", "Passes...", "History...", "Follow File...",
-                                     "Follow fldigi", "Exit"}));
+        QCOMPARE(texts, QStringList({"&New Pass", "&Passes...", "&History...", "&Follow File...",
+                                     "Follow fl&digi", "E&xit"}));
     }
 
     // The archive, the pass files and following fitted onto a window whose
@@ -167,9 +169,23 @@ private slots:
         QStringList texts;
         for (QAction* a : menu->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(texts, QStringList({"New Pass", "Open Pass...", "Save Pass As...",
-                                     "Export Values...", "Passes...", "History...", "-",
-                                     "Follow File...", "Follow fldigi", "-", "Exit"}));
+        QCOMPARE(texts, QStringList({"&New Pass", "&Open Pass...", "&Save Pass As...",
+                                     "&Export Values...", "&Passes...", "&History...", "-",
+                                     "&Follow File...", "Follow fl&digi", "-", "E&xit"}));
+        // Each item and each menu of the bar has an access key of its own.
+        for (const QList<QAction*>& actions : {menu->actions(), w.form->menuBar()->actions()}) {
+            QSet<QChar> keys;
+            for (QAction* a : actions) {
+                if (a->isSeparator())
+                    continue;
+                const QKeySequence key = QKeySequence::mnemonic(a->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(a->text()));
+                const QChar letter =
+                    a->text().at(a->text().indexOf(QLatin1Char('&')) + 1).toLower();
+                QVERIFY2(!keys.contains(letter), qPrintable(a->text()));
+                keys.insert(letter);
+            }
+        }
         const QString missing = dir.filePath(QStringLiteral("missing.txt"));
         files.Open({missing});
         QVERIFY2(status->text().contains(missing), qPrintable(status->text()));
@@ -216,8 +232,8 @@ private slots:
         for (QAction* a : w.Get<QMenu>(QStringLiteral("MnuFile"))->actions())
             if (!a->isSeparator())
                 texts << a->text();
-        QCOMPARE(texts, QStringList({"New Pass", "Passes...", "History...", "Follow File...",
-                                     "Follow fldigi", "Follow Stand-in", "Exit"}));
+        QCOMPARE(texts, QStringList({"&New Pass", "&Passes...", "&History...", "&Follow File...",
+                                     "Follow fl&digi", "Follow Stand-in", "E&xit"}));
 
         const FollowRequest request = ParseFollowArguments({"--follow-stand-in", "rig"});
         QCOMPARE(request.kind, QString("stand-in"));

@@ -245,7 +245,7 @@ private slots:
         auto* menu = main.Get<QMenu>(QStringLiteral("MnuFile"));
         QAction* item = main.Get<QAction>(QStringLiteral("MenuFileReceiver"));
         QVERIFY(menu->actions().contains(item));
-        QCOMPARE(item->text(), QStringLiteral("Receiver..."));
+        QCOMPARE(item->text(), QStringLiteral("&Receiver..."));
 
         auto audio = std::make_unique<test::AudioStandInSource>(8000);
         receiver->SourceChanged(audio.get()); // listening before the window opens
@@ -259,8 +259,8 @@ private slots:
 
         // A source without audio, then none: not listening.
         struct TextOnly : kestivo::live::TextSource {
-            void start() override {}
-            void stop() override {}
+            void startReading() override {}
+            void stopReading() override {}
             QString kind() const override { return QStringLiteral("text"); }
         } textOnly;
         receiver->SourceChanged(&textOnly);

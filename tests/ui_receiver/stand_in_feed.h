@@ -46,8 +46,8 @@ private:
 class AudioStandInSource : public live::TextSource {
 public:
     explicit AudioStandInSource(double sampleRate) : feed_(sampleRate, this) {}
-    void start() override { setStatus(State::Following, QStringLiteral("listening")); }
-    void stop() override { setStatus(State::Stopped, {}); }
+    void startReading() override { setStatus(State::Following, QStringLiteral("listening")); }
+    void stopReading() override {}
     QString kind() const override { return QStringLiteral("stand-in-audio"); }
     live::AudioFeed* audioFeed() override { return &feed_; }
     StandInFeed& Feed() { return feed_; }

@@ -106,14 +106,14 @@ void ArchiveSession::FeedBox() {
 }
 
 void ArchiveSession::AddMenuItems() {
-    QAction* newPass = face_.AddMenuItem(MenuSection::Pass, QStringLiteral("New Pass"),
+    QAction* newPass = face_.AddMenuItem(MenuSection::Pass, QStringLiteral("&New Pass"),
                                          QStringLiteral("MenuFileNewPass"));
     newPass->setShortcut(QKeySequence::New);
     connect(newPass, &QAction::triggered, this, &ArchiveSession::NewPass);
-    QAction* passes = face_.AddMenuItem(MenuSection::Windows, QStringLiteral("Passes..."),
+    QAction* passes = face_.AddMenuItem(MenuSection::Windows, QStringLiteral("&Passes..."),
                                         QStringLiteral("MenuFilePasses"));
     connect(passes, &QAction::triggered, this, &ArchiveSession::ShowPasses);
-    QAction* history = face_.AddMenuItem(MenuSection::Windows, QStringLiteral("History..."),
+    QAction* history = face_.AddMenuItem(MenuSection::Windows, QStringLiteral("&History..."),
                                          QStringLiteral("MenuFileHistory"));
     connect(history, &QAction::triggered, this, &ArchiveSession::ShowHistory);
     passes->setEnabled(location_.has_value());

@@ -106,4 +106,22 @@ DrawnSeries DrawSeries(const std::vector<archive::HistoryPoint>& points,
     return drawn;
 }
 
+HistoryChart ChartOf(const std::vector<archive::HistoryPoint>& points, int columns) {
+    HistoryChart chart;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const archive::HistoryPoint& p = points[i];
+        const qint64 t = p.receivedUtc.toMSecsSinceEpoch();
+        chart.fromMs = i == 0 ? t : std::min(chart.fromMs, t);
+        chart.toMs = i == 0 ? t : std::max(chart.toMs, t);
+        chart.low = i == 0 ? p.min : std::min(chart.low, p.min);
+        chart.high = i == 0 ? p.max : std::max(chart.high, p.max);
+    }
+    chart.empty = points.empty();
+    for (SatelliteSeries& group : SeriesBySatellite(points)) {
+        DrawnSeries drawn = DrawSeries(points, group.points, std::max(columns, 1));
+        chart.series.push_back({group.satellite, std::move(group.points), std::move(drawn)});
+    }
+    return chart;
+}
+
 } // namespace kestivo::ui

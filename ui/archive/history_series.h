@@ -47,4 +47,27 @@ struct DrawnSeries {
 DrawnSeries DrawSeries(const std::vector<archive::HistoryPoint>& points,
                        const std::vector<std::size_t>& indices, int maxRuns);
 
+// What the History chart shows of a list of points, made ready on the
+// reader thread so that the window only hands it to the chart: the series of
+// each satellite, drawn at the chart's resolution, and the extent of all
+// points (invalid when there are none).
+struct HistoryChart {
+    struct Series {
+        QString satellite;
+        std::vector<std::size_t> points; // indices into the points, oldest first
+        DrawnSeries drawn;
+    };
+    std::vector<Series> series;
+    bool empty = true;
+    qint64 fromMs = 0; // the first and last pass time, UTC milliseconds
+    qint64 toMs = 0;
+    double low = 0; // the smallest and largest value of any pass
+    double high = 0;
+};
+
+// The chart of `points` for a plot `columns` pixels wide: each satellite's
+// points cut into at most one run per pixel column (see DrawSeries), which
+// is all the pixels can show.
+HistoryChart ChartOf(const std::vector<archive::HistoryPoint>& points, int columns);
+
 } // namespace kestivo::ui

@@ -43,7 +43,9 @@ enum Range { Last7Days, Last30Days, All, FromTo };
 } // namespace
 
 HistoryWindow::HistoryWindow(const ArchiveLocation& location, QWidget* parent)
-    : QWidget(parent, Qt::Window), reader_(new ArchiveReader(location, this)) {
+    : QWidget(parent, Qt::Window), reader_(new ArchiveReader(location, this)),
+      points_(std::make_shared<const std::vector<HistoryPoint>>()),
+      drawn_(std::make_shared<const HistoryChart>()) {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(QStringLiteral("Kestivo History"));
     setWindowIcon(KestivoIcon());
@@ -96,6 +98,13 @@ void HistoryWindow::BuildControls() {
     view_ = new QChartView(chart_, this);
     view_->setObjectName(QStringLiteral("HistoryChart"));
     view_->setRenderHint(QPainter::Antialiasing);
+    timeAxis_ = new QCategoryAxis;
+    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    timeAxis_->setTitleText(QStringLiteral("UTC"));
+    valueAxis_ = new QValueAxis;
+    valueAxis_->setTickType(QValueAxis::TicksDynamic);
+    chart_->addAxis(timeAxis_, Qt::AlignBottom);
+    chart_->addAxis(valueAxis_, Qt::AlignLeft);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(channel_, 1);
@@ -148,7 +157,8 @@ struct HistoryWindow::Answer {
     bool ok = false;
     QString error;
     QStringList satellites;
-    std::vector<HistoryPoint> points;
+    std::shared_ptr<const std::vector<HistoryPoint>> points;
+    std::shared_ptr<const HistoryChart> chart;
 };
 
 void HistoryWindow::FillSatellites(const QStringList& satellites) {
@@ -169,15 +179,23 @@ void HistoryWindow::Refresh() {
     status_->setText(QStringLiteral("Reading the archive..."));
     reader_->Ask<Answer>(
         this,
-        [filter = Filter(), asked, latest = latest_](ArchiveConnection& c) {
+        [filter = Filter(), columns = PlotColumns(), asked,
+         latest = latest_](ArchiveConnection& c) {
             Answer answer;
             if (latest->load() != asked) {
                 answer.skipped = true;
                 return answer;
             }
-            answer.ok = Satellites(c, answer.satellites) && QueryHistory(c, filter, answer.points);
-            if (!answer.ok)
+            auto points = std::make_shared<std::vector<HistoryPoint>>();
+            answer.ok = Satellites(c, answer.satellites) && QueryHistory(c, filter, *points);
+            if (!answer.ok) {
                 answer.error = c.Error();
+                return answer;
+            }
+            // Grouped and cut to the chart's pixels here, off the window's
+            // thread: the window only hands the chart its points.
+            answer.chart = std::make_shared<const HistoryChart>(ChartOf(*points, columns));
+            answer.points = std::move(points);
             return answer;
         },
         [this, asked](const Answer& answer) {
@@ -190,112 +208,111 @@ void HistoryWindow::Refresh() {
 
 void HistoryWindow::Show(const Answer& answer) {
     if (!answer.ok) {
-        points_.clear();
+        points_ = std::make_shared<const std::vector<HistoryPoint>>();
+        drawn_ = std::make_shared<const HistoryChart>();
         status_->setText(UnavailableText(answer.error));
     } else {
         FillSatellites(answer.satellites);
         points_ = answer.points;
-        status_->setText(points_.empty()
+        drawn_ = answer.chart;
+        status_->setText(points_->empty()
                              ? QStringLiteral("No pass in this range has this channel")
-                             : CountText(static_cast<qint64>(points_.size()),
+                             : CountText(static_cast<qint64>(points_->size()),
                                          QStringLiteral("pass"), QStringLiteral("passes")));
     }
     Draw();
 }
 
+int HistoryWindow::PlotColumns() const {
+    // The plot area once the chart was laid out; until then the view less
+    // the room its axes take.
+    const int plot = static_cast<int>(chart_->plotArea().width());
+    return std::max(plot > 0 ? plot : view_->width() - 160, 100);
+}
+
+void HistoryWindow::AddLine() {
+    const int number = static_cast<int>(means_.size());
+    auto* mean = new QLineSeries;
+    mean->setObjectName(QStringLiteral("HistoryMean"));
+    // The band's edges belong to the band: the chart deletes only the band.
+    auto* band = new QAreaSeries;
+    band->setUpperSeries(new QLineSeries(band));
+    band->setLowerSeries(new QLineSeries(band));
+    band->setPen(Qt::NoPen);
+    chart_->addSeries(band);
+    chart_->addSeries(mean);
+    // The band keeps out of the legend: the line names the satellite.
+    for (QLegendMarker* marker : chart_->legend()->markers(band))
+        marker->setVisible(false);
+    for (QAbstractSeries* series :
+         {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(mean)}) {
+        series->attachAxis(timeAxis_);
+        series->attachAxis(valueAxis_);
+    }
+    connect(mean, &QLineSeries::hovered, this, [this, number](const QPointF& at, bool inside) {
+        const int index = NearestPoint(at, number);
+        if (inside && index >= 0)
+            QToolTip::showText(QCursor::pos(), PointText(static_cast<std::size_t>(index)), view_);
+        else
+            QToolTip::hideText();
+    });
+    connect(mean, &QLineSeries::clicked, this, [this, number](const QPointF& at) {
+        const int index = NearestPoint(at, number);
+        if (index >= 0)
+            emit OpenRequested((*points_)[static_cast<std::size_t>(index)].passId);
+    });
+    means_.push_back(mean);
+    bands_.push_back(band);
+}
+
 void HistoryWindow::Draw() {
-    chart_->removeAllSeries();
-    for (QAbstractAxis* axis : chart_->axes())
-        chart_->removeAxis(axis), delete axis;
-    means_.clear();
-    groups_.clear();
-
-    timeAxis_ = new QCategoryAxis;
-    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    timeAxis_->setTitleText(QStringLiteral("UTC"));
-    valueAxis_ = new QValueAxis;
-    valueAxis_->setTickType(QValueAxis::TicksDynamic);
-    valueAxis_->setTitleText(channel_->currentText());
-    chart_->addAxis(timeAxis_, Qt::AlignBottom);
-    chart_->addAxis(valueAxis_, Qt::AlignLeft);
-
-    const std::vector<SatelliteSeries> groups = SeriesBySatellite(points_);
-    for (const SatelliteSeries& group : groups) {
+    // The lines of the last answer take the new points; only a change in
+    // the number of satellites adds or removes lines.
+    const std::vector<HistoryChart::Series>& series = drawn_->series;
+    while (means_.size() > series.size()) {
+        for (QAbstractSeries* gone : {static_cast<QAbstractSeries*>(means_.back()),
+                                      static_cast<QAbstractSeries*>(bands_.back())}) {
+            chart_->removeSeries(gone);
+            delete gone;
+        }
+        means_.pop_back();
+        bands_.pop_back();
+    }
+    while (means_.size() < series.size())
+        AddLine();
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const HistoryChart::Series& group = series[i];
         const QColor colour = SatelliteColour(group.satellite);
-        auto* mean = new QLineSeries;
-        mean->setObjectName(QStringLiteral("HistoryMean"));
+        QLineSeries* mean = means_[i];
         mean->setName(SatelliteSeriesName(group.satellite));
         mean->setColor(colour);
         // Markers help while they stand apart; thousands make a smear.
         mean->setPointsVisible(group.points.size() <= 300);
-        // The band's edges belong to the band: the chart deletes only the band.
-        auto* band = new QAreaSeries;
-        auto* upper = new QLineSeries(band);
-        auto* lower = new QLineSeries(band);
-        // A few hundred runs are as much as the chart can show side by side.
-        const DrawnSeries drawn = DrawSeries(points_, group.points, 600);
-        mean->replace(drawn.mean);
-        upper->replace(drawn.upper);
-        lower->replace(drawn.lower);
-        band->setUpperSeries(upper);
-        band->setLowerSeries(lower);
+        mean->replace(group.drawn.mean);
+        bands_[i]->upperSeries()->replace(group.drawn.upper);
+        bands_[i]->lowerSeries()->replace(group.drawn.lower);
         QColor fill = colour;
         fill.setAlpha(40);
-        band->setBrush(fill);
-        band->setPen(Qt::NoPen);
-        chart_->addSeries(band);
-        chart_->addSeries(mean);
-        // The band keeps out of the legend: the line names the satellite.
-        for (QLegendMarker* marker : chart_->legend()->markers(band))
-            marker->setVisible(false);
-        for (QAbstractSeries* series :
-             {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(mean)}) {
-            series->attachAxis(timeAxis_);
-            series->attachAxis(valueAxis_);
-        }
-        const int number = static_cast<int>(means_.size());
-        connect(mean, &QLineSeries::hovered, this, [this, number](const QPointF& at, bool inside) {
-            const int index = NearestPoint(at, number);
-            if (inside && index >= 0)
-                QToolTip::showText(QCursor::pos(), PointText(static_cast<std::size_t>(index)),
-                                   view_);
-            else
-                QToolTip::hideText();
-        });
-        connect(mean, &QLineSeries::clicked, this, [this, number](const QPointF& at) {
-            const int index = NearestPoint(at, number);
-            if (index >= 0)
-                emit OpenRequested(points_[static_cast<std::size_t>(index)].passId);
-        });
-        means_.push_back(mean);
-        groups_.push_back(group.points);
+        bands_[i]->setBrush(fill);
     }
+    valueAxis_->setTitleText(channel_->currentText());
     chart_->legend()->setVisible(means_.size() > 1);
     chart_->setTitle(channel_->currentText());
     FitAxes();
 }
 
 void HistoryWindow::FitAxes() {
-    if (timeAxis_ == nullptr || valueAxis_ == nullptr)
-        return;
     // As many ticks as their labels have room for at the window's size.
     const int timeTicks = std::clamp((width() - 160) / 110, 2, 12);
     const int valueTicks = std::clamp((height() - 180) / 45, 3, 11);
-    qint64 from = 0;
-    qint64 to = 0;
-    double low = 0;
-    double high = 0;
-    for (std::size_t i = 0; i < points_.size(); ++i) {
-        const HistoryPoint& p = points_[i];
-        const qint64 t = p.receivedUtc.toMSecsSinceEpoch();
-        from = i == 0 ? t : std::min(from, t);
-        to = i == 0 ? t : std::max(to, t);
-        low = i == 0 ? p.min : std::min(low, p.min);
-        high = i == 0 ? p.max : std::max(high, p.max);
-    }
-    if (points_.empty()) {
+    qint64 from = drawn_->fromMs;
+    qint64 to = drawn_->toMs;
+    double low = drawn_->low;
+    double high = drawn_->high;
+    if (drawn_->empty) {
         to = QDateTime::currentDateTimeUtc().toMSecsSinceEpoch();
         from = to - 86400000;
+        low = 0;
         high = 1;
     }
     const TimeTicks times = ChooseTimeTicks(from, to, timeTicks);
@@ -310,10 +327,15 @@ void HistoryWindow::FitAxes() {
     const ValueLimits limits =
         channel != nullptr ? ChannelLimits(*channel) : ValueLimits{low, high};
     const ValueTicks values = ChooseValueTicks(low, high, limits.low, limits.high, valueTicks);
+    // The axis lays its ticks out at each change: a new range with the old
+    // step (a channel of large values after one of small ones) would lay out
+    // millions. A fixed count of ticks holds while range and step change.
+    valueAxis_->setTickType(QValueAxis::TicksFixed);
     valueAxis_->setRange(values.min, values.max);
     valueAxis_->setTickAnchor(std::ceil(values.min / values.step - 1e-9) * values.step);
     valueAxis_->setTickInterval(values.step);
     valueAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(values.decimals));
+    valueAxis_->setTickType(QValueAxis::TicksDynamic);
 }
 
 void HistoryWindow::resizeEvent(QResizeEvent* event) {
@@ -324,12 +346,13 @@ void HistoryWindow::resizeEvent(QResizeEvent* event) {
 int HistoryWindow::NearestPoint(const QPointF& at, int series) const {
     // The nearest time; of passes at the same time, the nearest value. The
     // points are in time order, and so is each series.
+    const std::vector<HistoryPoint>& points = *points_;
     int best = -1;
     auto better = [&](std::size_t i) {
         if (best < 0)
             return true;
-        const HistoryPoint& p = points_[i];
-        const HistoryPoint& b = points_[static_cast<std::size_t>(best)];
+        const HistoryPoint& p = points[i];
+        const HistoryPoint& b = points[static_cast<std::size_t>(best)];
         const double dt = std::abs(static_cast<double>(p.receivedUtc.toMSecsSinceEpoch()) - at.x());
         const double bt = std::abs(static_cast<double>(b.receivedUtc.toMSecsSinceEpoch()) - at.x());
         return dt < bt || (dt == bt && std::abs(p.mean - at.y()) < std::abs(b.mean - at.y()));
@@ -337,39 +360,40 @@ int HistoryWindow::NearestPoint(const QPointF& at, int series) const {
     auto search = [&](const std::vector<std::size_t>& indices) {
         const auto after =
             std::lower_bound(indices.begin(), indices.end(), at.x(), [&](std::size_t i, qreal x) {
-                return static_cast<qreal>(points_[i].receivedUtc.toMSecsSinceEpoch()) < x;
+                return static_cast<qreal>(points[i].receivedUtc.toMSecsSinceEpoch()) < x;
             });
         // The passes at the nearest time lie on either side of `after`.
         const qint64 before =
-            after == indices.begin() ? 0 : points_[*(after - 1)].receivedUtc.toMSecsSinceEpoch();
+            after == indices.begin() ? 0 : points[*(after - 1)].receivedUtc.toMSecsSinceEpoch();
         const qint64 next =
-            after == indices.end() ? 0 : points_[*after].receivedUtc.toMSecsSinceEpoch();
+            after == indices.end() ? 0 : points[*after].receivedUtc.toMSecsSinceEpoch();
         for (auto it = after; it != indices.begin();) {
             --it;
-            if (points_[*it].receivedUtc.toMSecsSinceEpoch() != before)
+            if (points[*it].receivedUtc.toMSecsSinceEpoch() != before)
                 break;
             if (better(*it))
                 best = static_cast<int>(*it);
         }
         for (auto it = after; it != indices.end(); ++it) {
-            if (points_[*it].receivedUtc.toMSecsSinceEpoch() != next)
+            if (points[*it].receivedUtc.toMSecsSinceEpoch() != next)
                 break;
             if (better(*it))
                 best = static_cast<int>(*it);
         }
     };
-    if (series >= 0 && static_cast<std::size_t>(series) < groups_.size())
-        search(groups_[static_cast<std::size_t>(series)]);
+    const std::vector<HistoryChart::Series>& lines = drawn_->series;
+    if (series >= 0 && static_cast<std::size_t>(series) < lines.size())
+        search(lines[static_cast<std::size_t>(series)].points);
     else
-        for (const std::vector<std::size_t>& group : groups_)
-            search(group);
+        for (const HistoryChart::Series& line : lines)
+            search(line.points);
     return best;
 }
 
 QString HistoryWindow::PointText(std::size_t index) const {
-    if (index >= points_.size())
+    if (index >= points_->size())
         return {};
-    const HistoryPoint& p = points_[index];
+    const HistoryPoint& p = (*points_)[index];
     QString text = QStringLiteral("Pass %1, %2 UTC")
                        .arg(p.passId)
                        .arg(p.receivedUtc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -396,13 +420,13 @@ void HistoryWindow::Export() {
     status_->setText(ExportToFile(
         path,
         [&](QIODevice& out, QString& why) {
-            if (WriteHistoryCsv(points_, out))
+            if (WriteHistoryCsv(*points_, out))
                 return true;
             why = out.errorString();
             return false;
         },
         QStringLiteral("%1 exported to %2")
-            .arg(CountText(static_cast<qint64>(points_.size()), QStringLiteral("point"),
+            .arg(CountText(static_cast<qint64>(points_->size()), QStringLiteral("point"),
                            QStringLiteral("points")),
                  path)));
 }

@@ -106,11 +106,11 @@ void PassFiles::AddMenuItems() {
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add("Open Pass...", "MenuFileOpenPass", &PassFiles::OpenPassDialog)
+    add("&Open Pass...", "MenuFileOpenPass", &PassFiles::OpenPassDialog)
         ->setShortcut(QKeySequence::Open);
-    add("Save Pass As...", "MenuFileSavePassAs", &PassFiles::SavePassDialog)
+    add("&Save Pass As...", "MenuFileSavePassAs", &PassFiles::SavePassDialog)
         ->setShortcut(QKeySequence::Save);
-    add("Export Values...", "MenuFileExportValues", &PassFiles::ExportValuesDialog);
+    add("&Export Values...", "MenuFileExportValues", &PassFiles::ExportValuesDialog);
 }
 
 void PassFiles::HandOver(std::function<bool(const QString&)> claims,

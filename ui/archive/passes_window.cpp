@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -82,6 +83,12 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->setWordWrap(false);
+    // A click on a header sorts by its column, a second one the other way;
+    // the model has the database sort, so the list stays paged. The list
+    // starts newest first.
+    view_->horizontalHeader()->setSortIndicator(model_->SortColumn(), model_->SortOrder());
+    view_->setSortingEnabled(true);
+    view_->installEventFilter(this);
 
     open_ = Button("Open", "PassesOpen", this);
     delete_ = Button("Delete", "PassesDelete", this);
@@ -126,6 +133,11 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     connect(model_, &QAbstractItemModel::rowsInserted, this, &PassesWindow::FitColumns);
     AddKeys();
     connect(model_, &PassListModel::Unavailable, this, &PassesWindow::Say);
+    connect(model_, &PassListModel::PageRead, this, [this] {
+        if (toLast_ && model_->AtEnd())
+            GoToRow(model_->rowCount() - 1);
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { toLast_ = false; });
 
     reload_.setSingleShot(true);
     reload_.setInterval(500);
@@ -257,6 +269,40 @@ void PassesWindow::AddKeys() {
     add({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, &PassesWindow::OpenSelected);
     add({QKeySequence(Qt::Key_Delete)}, &PassesWindow::DeleteSelected);
     add({QKeySequence(Qt::Key_Escape)}, &QWidget::close);
+}
+
+bool PassesWindow::eventFilter(QObject* watched, QEvent* event) {
+    // End and Ctrl+End go to the last pass, reading all the passes not read
+    // yet at once rather than a page per key; Home and Ctrl+Home to the
+    // first. With Shift the view extends the selection as usual.
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier || mods == Qt::ControlModifier) {
+            if (key->key() == Qt::Key_End) {
+                toLast_ = true;
+                model_->ReadToEnd();
+                return true;
+            }
+            if (key->key() == Qt::Key_Home) {
+                toLast_ = false;
+                GoToRow(0);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PassesWindow::GoToRow(int row) {
+    toLast_ = false;
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const QModelIndex at =
+        model_->index(row, view_->currentIndex().isValid() ? view_->currentIndex().column() : 0);
+    view_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                                     QItemSelectionModel::Rows);
+    view_->scrollTo(at);
 }
 
 void PassesWindow::FitColumns() {

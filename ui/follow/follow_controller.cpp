@@ -45,7 +45,8 @@ void FollowController::Chosen(const QString& kind) {
     if (source_ && source_->kind() == kind) {
         Stop();
     } else if (row != nullptr && row->asksForFile) {
-        const QString path = QFileDialog::getOpenFileName(&face_.Window(), row->menuText);
+        const QString path =
+            QFileDialog::getOpenFileName(&face_.Window(), WithoutMnemonic(row->menuText));
         if (!path.isEmpty())
             Follow(kind, path);
     } else {

@@ -15,7 +15,7 @@ Receiver* Receiver::Install(WindowFace& face) {
 }
 
 Receiver::Receiver(WindowFace& face, QObject* parent) : QObject(parent), face_(face) {
-    QAction* item = face_.AddMenuItem(MenuSection::Windows, QStringLiteral("Receiver..."),
+    QAction* item = face_.AddMenuItem(MenuSection::Windows, QStringLiteral("&Receiver..."),
                                       QStringLiteral("MenuFileReceiver"));
     connect(item, &QAction::triggered, this, &Receiver::Show);
 }

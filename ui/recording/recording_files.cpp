@@ -41,9 +41,13 @@ archive::PassSnapshot PassOf(const recording::Decoded& decoded) {
     arrivals.reserve(static_cast<qsizetype>(lines.lineTimes.size()));
     for (const double t : lines.lineTimes)
         arrivals << Utc(decoded.start + t);
-    return {archive::NewPassKey(), 0,
-            Utc(decoded.start),    archive::PassSource::AudioFile,
-            std::move(text),       std::move(arrivals)};
+    archive::PassSnapshot pass;
+    pass.key = archive::NewPassKey();
+    pass.receivedUtc = Utc(decoded.start);
+    pass.source = archive::PassSource::AudioFile;
+    pass.text = std::move(text);
+    pass.lineArrivals = std::move(arrivals);
+    return pass;
 }
 
 } // namespace
@@ -59,7 +63,7 @@ RecordingFiles::RecordingFiles(WindowFace& face, ArchiveSession& session, PassFi
     dialogs_.warn = [this](const QString& text) {
         QMessageBox::warning(&face_.Window(), QStringLiteral("Kestivo"), text);
     };
-    QAction* item = face_.AddMenuItem(MenuSection::Pass, QStringLiteral("Open Audio..."),
+    QAction* item = face_.AddMenuItem(MenuSection::Pass, QStringLiteral("Open &Audio..."),
                                       QStringLiteral("MenuFileOpenAudio"));
     connect(item, &QAction::triggered, this, &RecordingFiles::OpenAudioDialog);
     files.HandOver(

@@ -26,8 +26,8 @@ struct SourceKind {
     QString name;
     // What archived passes of this kind carry in `passes.source`.
     QString archiveName;
-    // The File menu item that follows it, and its object name; empty for a
-    // kind without one (typed text, pass files).
+    // The File menu item that follows it ("&" before its access key), and
+    // its object name; empty for a kind without one (typed text, pass files).
     QString menuText;
     QString menuName;
     // Whether the menu item asks for a file to follow first.

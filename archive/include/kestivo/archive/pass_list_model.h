@@ -1,6 +1,8 @@
-// The archived passes for the "Kestivo Passes" window, newest first, read a
-// page at a time as the view scrolls (fetchMore), so the first screen shows
-// at once however many passes there are. Pages are read on a reader thread
+// The archived passes for the "Kestivo Passes" window, newest first or in
+// the order of any column (sort), read a page at a time as the view scrolls
+// (fetchMore), so the first screen shows at once however many passes there
+// are. The database sorts: each page goes on below the last row of the one
+// before in the chosen order. Pages are read on a reader thread
 // (ArchiveReader): fetchMore asks and returns at once, the rows come later.
 #pragma once
 
@@ -36,6 +38,17 @@ public:
                         int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // Reads the list again in the order of `column`; equal values keep the
+    // order of their archive ids, in the same direction.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int SortColumn() const { return sortColumn_; }
+    Qt::SortOrder SortOrder() const { return sortOrder_; }
+
+    // Reads all the passes not read yet at once (End in the list), instead
+    // of a page after a page; PageRead comes when they are in.
+    void ReadToEnd();
+    // Whether every pass is read (or the last read failed).
+    bool AtEnd() const { return atEnd_; }
 
     // The archive id of the pass in `row`, or 0.
     qint64 PassId(int row) const;
@@ -66,20 +79,31 @@ private:
         std::array<int, 5> counts{};
         int versions = 0;
         QString firstLine;
+        QVariant key; // the value the list is sorted by
     };
     struct Page {
         bool ok = false;
         QString error;
         std::vector<Row> rows;
     };
-    // The page below row `after` (none: the first page), on the reader thread.
-    static Page ReadPage(ArchiveConnection& c, const std::optional<Row>& after);
-    void Take(const Page& page);
+    struct Order {
+        int column = Time;
+        Qt::SortOrder order = Qt::DescendingOrder;
+    };
+    // The rows below row `after` (none: from the top) in `order`, at most
+    // `limit` (0: all of them), on the reader thread.
+    static Page ReadPage(ArchiveConnection& c, Order order, const std::optional<Row>& after,
+                         int limit);
+    void Ask(bool rest);
+    void Take(const Page& page, bool rest);
 
     ArchiveReader* reader_;
     std::vector<Row> rows_;
     bool atEnd_ = false;
     bool reading_ = false;
+    bool toEnd_ = false; // the rest is to be read once the page being read is in
+    int sortColumn_ = Time;
+    Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
     quint64 generation_ = 0; // counts Reloads: a page for an older list is dropped
     QString error_;
 };

@@ -59,6 +59,8 @@ public:
     const settings::Settings& Settings() const { return settings_; }
 
     // Adds an item to the end of `section` of the File menu; the menu owns it.
+    // `text` marks its access key with "&" ("&Open Pass..."): a letter of
+    // its own in the menu, so that Alt and the letter work from the box.
     QAction* AddMenuItem(MenuSection section, const QString& text, const QString& objectName);
 
     // The status line.
@@ -112,5 +114,9 @@ private:
     bool shutDown_ = false;
     qsizetype length_ = 0; // the text's length as last reported
 };
+
+// A menu caption as a title reads it: without its access key marker
+// ("&Follow File..." gives "Follow File..."; "&&" stays one "&").
+QString WithoutMnemonic(const QString& caption);
 
 } // namespace kestivo::ui

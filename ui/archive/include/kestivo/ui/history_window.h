@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class QAreaSeries;
 class QCategoryAxis;
 class QChart;
 class QChartView;
@@ -28,6 +29,8 @@ class QPushButton;
 class QValueAxis;
 
 namespace kestivo::ui {
+
+struct HistoryChart;
 
 class HistoryWindow : public QWidget {
     Q_OBJECT
@@ -45,7 +48,7 @@ public:
     void RefreshSoon() { refresh_.start(); }
     // The filter the controls describe now.
     archive::HistoryFilter Filter() const;
-    const std::vector<archive::HistoryPoint>& Points() const { return points_; }
+    const std::vector<archive::HistoryPoint>& Points() const { return *points_; }
     // The mean lines, one per satellite (see SeriesBySatellite); the first.
     const std::vector<QLineSeries*>& MeanSeriesList() const { return means_; }
     QLineSeries* MeanSeries() const { return means_.empty() ? nullptr : means_.front(); }
@@ -77,6 +80,8 @@ private:
     void FillSatellites(const QStringList& satellites);
     void FitAxes();
     void Draw();
+    void AddLine();
+    int PlotColumns() const;
     void Export();
 
     archive::ArchiveReader* reader_;
@@ -84,8 +89,9 @@ private:
     quint64 answered_ = 0;
     // The last request asked, as the reader thread sees it.
     std::shared_ptr<std::atomic<quint64>> latest_ = std::make_shared<std::atomic<quint64>>(0);
-    std::vector<archive::HistoryPoint> points_;
-    std::vector<std::vector<std::size_t>> groups_; // the points of each mean line
+    // The points shown and their chart, as the reader thread made them.
+    std::shared_ptr<const std::vector<archive::HistoryPoint>> points_;
+    std::shared_ptr<const HistoryChart> drawn_;
     QComboBox* channel_ = nullptr;
     QComboBox* range_ = nullptr;
     QDateEdit* from_ = nullptr;
@@ -95,7 +101,10 @@ private:
     QLabel* status_ = nullptr;
     QChartView* view_ = nullptr;
     QChart* chart_ = nullptr;
+    // The lines and bands of the satellites, kept from one answer to the
+    // next: the chart only takes new points.
     std::vector<QLineSeries*> means_;
+    std::vector<QAreaSeries*> bands_;
     QCategoryAxis* timeAxis_ = nullptr;
     QValueAxis* valueAxis_ = nullptr;
     QTimer refresh_;

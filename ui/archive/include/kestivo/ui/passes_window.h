@@ -1,8 +1,10 @@
 // The "Kestivo Passes" window: the archived passes, newest first, read a
-// page at a time; Open (Enter) puts a pass back into the input box, Delete
-// (the Delete key) removes the chosen passes after asking (naming them, No
-// the default), Export writes their records as CSV, Versions shows the
-// earlier texts of a pass and restores one, Esc closes. Columns fit their content; the list is
+// page at a time; a click on a column's header sorts by it (again: the
+// other way); End goes to the last pass at once, Home to the first. Open
+// (Enter) puts a pass back into the input box, Delete (the Delete key)
+// removes the chosen passes after asking (naming them, No the default),
+// Export writes their records as CSV, Versions shows the earlier texts of a
+// pass and restores one, Esc closes. Columns fit their content; the list is
 // read again each time the window is shown again.
 #pragma once
 
@@ -71,6 +73,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OpenSelected();
@@ -80,6 +83,8 @@ private:
     void UpdateButtons();
     void AddKeys();
     void FitColumns();
+    // Makes `row` the current, selected row and shows it.
+    void GoToRow(int row);
 
     archive::ArchiveWriter& writer_;
     archive::PassListModel* model_ = nullptr;
@@ -93,6 +98,7 @@ private:
     QTimer reload_; // new passes are shown after writes settle
     bool shownBefore_ = false;
     bool fitted_ = false; // the columns fit the first rows of the list
+    bool toLast_ = false; // End was pressed: the last row once all are read
 };
 
 } // namespace kestivo::ui
