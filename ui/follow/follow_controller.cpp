@@ -1,5 +1,8 @@
 #include "kestivo/ui/follow_controller.h"
 
+#include "audio_input_dialog.h"
+
+#include "kestivo/settings_file.h"
 #include "kestivo/source_kinds.h"
 #include "kestivo/ui/window_face.h"
 
@@ -42,6 +45,13 @@ void FollowController::Chosen(const QString& kind) {
     const live::SourceKind* row = live::FindSourceKind(kind);
     if (source_ && source_->kind() == kind) {
         Stop();
+    } else if (row != nullptr && row->asks == live::SourceKind::Asks::AudioInput) {
+        const QString before =
+            settings_.audioInput ? QString::fromStdString(*settings_.audioInput) : QString();
+        if (const std::optional<QString> input = AskAudioInput(&face_.Window(), before)) {
+            KeepAudioInput(*input);
+            Follow(kind, *input);
+        }
     } else if (row != nullptr && row->asksForFile) {
         const QString path = QFileDialog::getOpenFileName(&face_.Window(), row->menuText);
         if (!path.isEmpty())
@@ -66,6 +76,13 @@ bool FollowController::Follow(const QString& kind, const QString& target) {
     }
     Start(std::move(made.source));
     return true;
+}
+
+void FollowController::KeepAudioInput(const QString& input) {
+    settings_.audioInput = input.toStdString();
+    const QString path = settingsFile_.isEmpty() ? settings::SettingsFilePath() : settingsFile_;
+    if (const QString error = settings::WriteSetting(path, "AUDIO_INPUT", input); !error.isEmpty())
+        face_.Say(QStringLiteral("the audio input is not kept for next time: %1").arg(error));
 }
 
 void FollowController::FollowFile(const QString& path) {
@@ -115,8 +132,7 @@ void FollowController::OnNewPass(const QString& text) {
     face_.Replace(QString::fromStdU16String(made_));
     const bool found = firstPass_;
     firstPass_ = false;
-    emit TextReceived(found ? QString() : face_.InputText(), QDateTime::currentDateTimeUtc(),
-                      source_->kind());
+    emit TextReceived(found ? QString() : face_.InputText(), ArrivalTime(), source_->kind());
 }
 
 void FollowController::OnText(const QString& text) {
@@ -136,7 +152,12 @@ void FollowController::AppendAtEnd(const QString& text) {
         return; // held back until the next piece tells where the line breaks go
     const QString piece = face_.Append(text);
     if (source_)
-        emit TextReceived(piece, QDateTime::currentDateTimeUtc(), source_->kind());
+        emit TextReceived(piece, ArrivalTime(), source_->kind());
+}
+
+QDateTime FollowController::ArrivalTime() const {
+    const QDateTime heard = source_ ? source_->textTime() : QDateTime();
+    return heard.isValid() ? heard : QDateTime::currentDateTimeUtc();
 }
 
 void FollowController::UpdateChecks() {

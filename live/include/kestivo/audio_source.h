@@ -11,19 +11,24 @@
 // as a FLAC file (AudioRecordings).
 #pragma once
 
+#include "kestivo/audio_feed.h"
 #include "kestivo/text_source.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <string>
 
+class QMediaDevices;
 class QThread;
 
 namespace kestivo::live {
 
 class AudioWorker;
 class ListenFeed;
+struct Mailbox;
 
 // Where the audio of passes goes: a folder, or nowhere.
 struct AudioRecordings {
@@ -65,16 +70,19 @@ signals:
     void recordingFailed(const QString& why);
 
 private:
-    void OnText(const QString& text, double audioSeconds);
-    void OnDevice(const QString& name, const QString& trouble);
-    void OnStatus(const kestivo::cw::Status& status);
+    // Takes what the worker left for the window: text, status, recordings.
+    void Deliver(Mailbox mail);
     void ShowStatus();
+    // Qt's inputs changed: is the device listened to still there?
+    void CheckDevice();
 
     QString device_;
     AudioRecordings recordings_;
     std::unique_ptr<ListenFeed> feed_;
     QThread* thread_ = nullptr;
     AudioWorker* worker_ = nullptr;
+    QMediaDevices* devices_ = nullptr;
+    QString deviceId_;
     QDateTime startUtc_;
     QDateTime textTime_;
     bool passBegun_ = false;
@@ -82,6 +90,7 @@ private:
     // What the status line is made of.
     QString deviceName_;
     QString trouble_;
+    QString recordingTrouble_;
     kestivo::cw::Status status_;
 };
 

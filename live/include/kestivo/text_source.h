@@ -4,6 +4,7 @@
 // interface and never waits on it: every source works from the event loop.
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -36,6 +37,10 @@ public:
     // The audio a source decodes its text from, for a receiver window or a
     // recording; null for sources of text (files, fldigi).
     virtual AudioFeed* audioFeed() { return nullptr; }
+    // When the text of the latest newPass or textArrived was received, for a
+    // source that knows it better than the clock at its signal (an audio
+    // source: when it was heard); invalid: at the signal.
+    virtual QDateTime textTime() const { return {}; }
 
     // How often a source looks for new text when nothing tells it (a file
     // without change notifications, fldigi asked by polling); half a second
