@@ -36,19 +36,20 @@ HOME=$pulse XDG_RUNTIME_DIR=$pulse pulseaudio -n --daemonize=no --exit-idle-time
     --use-pid-file=no --system=false -L "module-native-protocol-unix auth-anonymous=1" \
     -L "module-null-sink sink_name=rig" 2>"$work/pulse.log" &
 E2E_PIDS+=($!)
-e2e_wait_until 20 pactl info >/dev/null || e2e_fail "the sound server does not answer"
+e2e_wait_until 20 pactl info >/dev/null || { cat "$work/pulse.log" >&2; e2e_fail "the sound server does not answer"; }
 pactl load-module module-remap-source master=rig.monitor source_name=rigin \
     source_properties=device.description=Rig >/dev/null
 
 # A short pass at 25 WPM, well above the noise, and its lines.
-"$cwgen" --random-pass --seed 5 --lines 3-3 --wpm 25 --snr 12 --lead 1 -o "$work/pass.wav" \
+"$cwgen" --random-pass --seed 5 --lines 6-6 --wpm 25 --snr 12 --lead 1 -o "$work/pass.wav" \
     --truth "$work/truth.txt"
 grep -E '^[MS][0-9] ' "$work/truth.txt" >"$work/tagged.txt"
 
 cp "$kestivo" "$work/kestivo"
 e2e_launch "$work/kestivo" --listen Rig
 pid=$E2E_LAST_PID
-e2e_wait_window "Kestivo (Pelmar)" >/dev/null
+wid=$(e2e_wait_window "Kestivo (Pelmar)")
+[ -n "$wid" ] || e2e_fail "no window"
 # The window listens once its stream is on the server.
 listening() {
     [ -n "$(pactl list short source-outputs)" ]
@@ -58,17 +59,26 @@ e2e_wait_until 20 listening || e2e_fail "kestivo does not listen to Rig"
 played=$(date -u +%s)
 paplay -d rig "$work/pass.wav"
 played_out=$(date -u +%s)
-# The decoder decides a few seconds behind the audio; the pass ends with "+".
+# The decoder decides a few seconds behind the audio: waited for until the
+# archive holds every line keyed (the final "+" waits in the line maker for
+# what follows, until the program ends).
 ended() {
-    sqlite3 "$archive" "SELECT 1 FROM passes WHERE source = 'audio' AND text LIKE '%+%';" \
-        2>/dev/null | grep -q 1
+    sqlite3 "$archive" "SELECT replace(text, char(13, 10), char(10)) FROM passes
+        WHERE source = 'audio';" 2>/dev/null | sed 's/ *$//' >"$work/now.txt"
+    [ "$(grep -cxFf "$work/truth.txt" "$work/now.txt")" -ge "$(wc -l <"$work/truth.txt")" ]
 }
-e2e_wait_until 30 ended || e2e_fail "the pass heard is not archived whole"
+e2e_wait_until 30 ended || {
+    sqlite3 "$archive" "SELECT source, text FROM passes;" >&2 || true
+    tail -n 20 "$E2E_LOG" >&2
+    e2e_fail "the pass heard is not archived whole"
+}
 e2e_terminate "$pid" || e2e_fail "kestivo did not end at SIGTERM"
+sqlite3 "$archive" "SELECT text FROM passes;" | grep -q '+' ||
+    e2e_fail "the pass's last character is not archived"
 
 [ "$(sqlite3 "$archive" "SELECT count(*) FROM passes;")" = 1 ] || e2e_fail "not one pass archived"
 sqlite3 "$archive" "SELECT replace(text, char(13, 10), char(10)) FROM passes;" |
-    grep -E '^[MS][0-9] ' >"$work/heard.txt" || true
+    sed 's/ *$//' | grep -E '^[MS][0-9] ' >"$work/heard.txt" || true
 diff "$work/tagged.txt" "$work/heard.txt" || e2e_fail "the archived lines differ from those keyed"
 
 # Every record carries when it was heard: while the pass played.
@@ -84,6 +94,6 @@ case "$recording" in
 *) e2e_fail "recording path '$recording'" ;;
 esac
 [ -s "$recording" ] || e2e_fail "no recording at $recording"
-"$decode" --audio --quiet "$recording" | grep -E '^[MS][0-9] ' >"$work/replayed.txt" || true
+"$decode" --audio --quiet "$recording" | sed 's/ *$//' | grep -E '^[MS][0-9] ' >"$work/replayed.txt" || true
 diff "$work/tagged.txt" "$work/replayed.txt" || e2e_fail "the recording decodes to other lines"
 echo "listen end-to-end: ok"
