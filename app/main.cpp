@@ -9,6 +9,8 @@
 
 #include "kestivo/settings_file.h"
 
+#include "kestivo/audio_source.h"
+
 #include "kestivo/end_signals.h"
 #include "kestivo/telemetry_state.h"
 
@@ -55,6 +57,13 @@ int main(int argc, char* argv[]) {
     kestivo::ui::FollowController* following = kestivo::ui::FollowController::Install(face);
     QObject::connect(following, &kestivo::ui::FollowController::TextReceived, archive,
                      &kestivo::ui::ArchiveSession::LiveTextArrived);
+    // A pass heard from a sound card is archived with its recording.
+    QObject::connect(following, &kestivo::ui::FollowController::SourceChanged, archive,
+                     [archive](kestivo::live::TextSource* source) {
+                         if (auto* audio = qobject_cast<kestivo::live::AudioSource*>(source))
+                             QObject::connect(audio, &kestivo::live::AudioSource::recordingStarted,
+                                              archive, &kestivo::ui::ArchiveSession::PassAudio);
+                     });
     form.show();
     // The files first: a pass followed from the start is the last one.
     for (const QString& failure : files->Open(start.paths))

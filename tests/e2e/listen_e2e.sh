@@ -91,7 +91,10 @@ timed=$(sqlite3 "$archive" "SELECT count(*) FROM records WHERE strftime('%s', re
 recording=$(sqlite3 "$archive" "SELECT audio_path FROM passes;")
 case "$recording" in
 "$XDG_DATA_HOME"/kestivo/audio/*.flac) ;;
-*) e2e_fail "recording path '$recording'" ;;
+*)
+    find "$XDG_DATA_HOME" >&2
+    e2e_fail "recording path '$recording'"
+    ;;
 esac
 [ -s "$recording" ] || e2e_fail "no recording at $recording"
 "$decode" --audio --quiet "$recording" | sed 's/ *$//' | grep -E '^[MS][0-9] ' >"$work/replayed.txt" || true

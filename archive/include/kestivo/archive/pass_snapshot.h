@@ -58,6 +58,9 @@ struct PassSnapshot {
     // the text, or an invalid time: the line did not arrive live. A stored
     // record takes the time of the line it was decoded from.
     QList<QDateTime> lineArrivals;
+    // The recording of the pass (a FLAC file of the audio it was decoded
+    // from); empty: none, or the one archived stays.
+    QString audioPath{};
 };
 
 // The archive's time form: ISO 8601 UTC to the second, "2026-12-12T21:04:05Z".
