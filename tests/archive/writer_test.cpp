@@ -292,9 +292,9 @@ TEST_P(Writer, MigratesTheLayoutBeforeRecordings) {
     pass.audioPath = QStringLiteral("/rec/a.flac");
     ASSERT_NE(Archive(writer, pass), 0);
     EXPECT_EQ(Value(VersionQuery()).toInt(), kSchemaVersion);
-    EXPECT_EQ(Texts(QStringLiteral("SELECT source, text, audio_path FROM passes ORDER BY id")),
-              (QList<QStringList>{{"fldigi", "M2 1A2 3F4", "NULL"},
-                                  {"typed", kSample, "/rec/a.flac"}}));
+    EXPECT_EQ(
+        Texts(QStringLiteral("SELECT source, text, audio_path FROM passes ORDER BY id")),
+        (QList<QStringList>{{"fldigi", "M2 1A2 3F4", "NULL"}, {"typed", kSample, "/rec/a.flac"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Writer, ::testing::Values(Engine::Sqlite, Engine::PostgreSql),

@@ -45,7 +45,7 @@ QString SoundServer::Pactl(const QStringList& arguments, bool* ok) {
     return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
 }
 
-QString SoundServer::Start() {
+QString SoundServer::Start(int sampleRate) {
     if (const std::optional<QString> missing = Missing())
         return *missing;
     if (!dir_.isValid())
@@ -57,7 +57,9 @@ QString SoundServer::Start() {
                    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
                    QStringLiteral("--system=false"), QStringLiteral("-L"),
                    QStringLiteral("module-native-protocol-unix auth-anonymous=1"),
-                   QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=rig")});
+                   QStringLiteral("-L"),
+                   QStringLiteral("module-null-sink sink_name=rig") +
+                       (sampleRate > 0 ? QStringLiteral(" rate=%1").arg(sampleRate) : QString())});
     if (!server_.waitForStarted(10000))
         return QStringLiteral("pulseaudio does not start: %1").arg(server_.errorString());
     // The server takes a moment to listen: asked until it answers.

@@ -22,9 +22,9 @@ public:
     // Why no server can be started here (a program missing), or none.
     static std::optional<QString> Missing();
 
-    // Starts the server and points this process at it. Empty when it runs,
-    // else why not.
-    QString Start();
+    // Starts the server (its sink at `sampleRate`, 0: the server's default)
+    // and points this process at it. Empty when it runs, else why not.
+    QString Start(int sampleRate = 0);
     // Adds an input called `description` that hears the sink; its module
     // number, or -1.
     int AddInput(const QString& description, const QString& name = QStringLiteral("rigin"));

@@ -241,10 +241,10 @@ void AudioWorker::Process(const float* mono, std::size_t frames) {
 void AudioWorker::Decided(const std::vector<cw::ReceivedChar>& chars) {
     if (chars.empty())
         return;
-    if (!passBegun_) {
-        passBegun_ = true;
-        StartRecording(offsetSeconds_ + chars.front().time);
-    }
+    // The text goes first: the window begins the pass with it, and only then
+    // learns of the pass's recording.
+    const bool begins = !passBegun_;
+    passBegun_ = true;
     Deliver([&](Mailbox& m) {
         for (const cw::ReceivedChar& c : chars) {
             const double seconds = offsetSeconds_ + c.time;
@@ -256,6 +256,8 @@ void AudioWorker::Decided(const std::vector<cw::ReceivedChar>& chars) {
                 m.text.push_back({text, seconds});
         }
     });
+    if (begins)
+        StartRecording(offsetSeconds_ + chars.front().time);
 }
 
 void AudioWorker::StartRecording(double firstCharSeconds) {
