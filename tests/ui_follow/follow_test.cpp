@@ -117,7 +117,7 @@ private slots:
             QVERIFY(!a->isChecked());
         }
         QCOMPARE(texts, QStringList({"New Pass", "Passes...", "History...", "Follow File...",
-                                     "Follow fldigi", "Exit"}));
+                                     "Follow fldigi", "Listen to Audio Input...", "Exit"}));
     }
 
     // The archive, the pass files and following fitted onto a window whose
@@ -140,7 +140,8 @@ private slots:
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(texts, QStringList({"New Pass", "Open Pass...", "Save Pass As...",
                                      "Export Values...", "Passes...", "History...", "-",
-                                     "Follow File...", "Follow fldigi", "-", "Exit"}));
+                                     "Follow File...", "Follow fldigi",
+                                     "Listen to Audio Input...", "-", "Exit"}));
         const QString missing = dir.filePath(QStringLiteral("missing.txt"));
         files.Open({missing});
         QVERIFY2(status->text().contains(missing), qPrintable(status->text()));
@@ -188,14 +189,15 @@ private slots:
             if (!a->isSeparator())
                 texts << a->text();
         QCOMPARE(texts, QStringList({"New Pass", "Passes...", "History...", "Follow File...",
-                                     "Follow fldigi", "Follow Stand-in", "Exit"}));
+                                     "Follow fldigi", "Listen to Audio Input...",
+                                     "Follow Stand-in", "Exit"}));
 
         const FollowRequest request = ParseFollowArguments({"--follow-stand-in", "rig"});
         QCOMPARE(request.kind, QString("stand-in"));
         QCOMPARE(request.target, QString("rig"));
         QCOMPARE(ParseFollowArguments({"--follow", "a", "--follow-stand-in"}).error,
-                 QString("only one of --follow, --follow-fldigi and --follow-stand-in can be "
-                         "given"));
+                 QString("only one of --follow, --follow-fldigi, --listen and --follow-stand-in "
+                         "can be given"));
         using kestivo::archive::PassSource;
         QCOMPARE(kestivo::archive::SourceOfKind("stand-in"), PassSource{"stand-in-archived"});
         QCOMPARE(kestivo::archive::SourceFromName("stand-in-archived"),
@@ -408,7 +410,15 @@ private slots:
             {{"--follow", "a", "--follow-fldigi"},
              {},
              {},
-             "only one of --follow and --follow-fldigi can be given",
+             "only one of --follow, --follow-fldigi and --listen can be given",
+             {}},
+            // The sound card input is optional: AUDIO_INPUT, else the default.
+            {{"--listen"}, "audio", {}, {}, {}},
+            {{"--listen", "Rig", "pass.txt"}, "audio", "Rig", {}, {"pass.txt"}},
+            {{"--listen", "--follow", "a"},
+             {},
+             {},
+             "only one of --follow, --follow-fldigi and --listen can be given",
              {}},
             {{"a.txt", "--follow", "rx.txt", "logs"}, "follow", "rx.txt", {}, {"a.txt", "logs"}},
             {{"--", "--follow", "x"}, {}, {}, {}, {"--", "--follow", "x"}},
