@@ -11,6 +11,8 @@
 
 #include "kestivo/settings_file.h"
 
+#include "kestivo/audio_source.h"
+
 #include "kestivo/end_signals.h"
 #include "kestivo/native_files.h"
 #include "kestivo/telemetry_state.h"
@@ -70,6 +72,13 @@ int main(int argc, char* argv[]) {
     kestivo::ui::Receiver* receiver = kestivo::ui::Receiver::Install(face);
     QObject::connect(following, &kestivo::ui::FollowController::SourceChanged, receiver,
                      &kestivo::ui::Receiver::SourceChanged);
+    // A pass heard from a sound card is archived with its recording.
+    QObject::connect(following, &kestivo::ui::FollowController::SourceChanged, archive,
+                     [archive](kestivo::live::TextSource* source) {
+                         if (auto* audio = qobject_cast<kestivo::live::AudioSource*>(source))
+                             QObject::connect(audio, &kestivo::live::AudioSource::recordingStarted,
+                                              archive, &kestivo::ui::ArchiveSession::PassAudio);
+                     });
     form.show();
     // The files first: a pass followed from the start is the last one.
     for (const QString& failure : files->Open(start.paths))

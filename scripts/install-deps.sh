@@ -24,10 +24,11 @@ run_packages=(
   # the pass archive: the SQLite driver of the default archive file, the
   # PostgreSQL driver of a shared one
   libqt6sql6-sqlite libqt6sql6-psql
-  # the audio CW decoder (liquid-dsp, FFTW), recordings read by libsndfile
-  # (kestivo-decode --audio, File > Open Audio) and the Receiver window's
-  # waterfall (FFTW)
-  libliquid-dev libfftw3-dev libsndfile1-dev
+  # the audio CW decoder (liquid-dsp, FFTW), recordings read and written by
+  # libsndfile (kestivo-decode --audio, File > Open Audio, the FLAC recordings
+  # of the passes heard), the Receiver window's waterfall (FFTW), and
+  # listening to a sound card (Qt Multimedia talks to PulseAudio)
+  libliquid-dev libfftw3-dev libsndfile1-dev qt6-multimedia-dev
 )
 
 test_packages=(
@@ -40,6 +41,9 @@ test_packages=(
   # CW accuracy table keys passes with ebook2cw too and runs the peers
   # multimon-ng (fed by sox) and fldigi (driven by curl and xdotool)
   libsndfile1-dev sox ebook2cw multimon-ng curl
+  # a throwaway sound server for the tests of listening (a null sink that
+  # paplay plays passes into)
+  pulseaudio pulseaudio-utils
   # end-to-end run of the real window
   xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
   # live decoding: the real fldigi for its smoke test, run in a network

@@ -107,8 +107,18 @@ void CurrentPass::Arrived(const QString& piece, const QDateTime& utc, PassSource
     live_.Arrived(boxText_(), piece, utc);
 }
 
+void CurrentPass::SetAudio(const QString& path) {
+    if (key_ == 0 || path == audioPath_)
+        return;
+    audioPath_ = path;
+    dirty_ = true;
+    if (!timer_.isActive())
+        timer_.start();
+}
+
 void CurrentPass::Begin(PassSource source, const QDateTime& receivedUtc) {
     key_ = NewPassKey();
+    audioPath_.clear();
     archivedId_ = 0;
     source_ = source;
     receivedUtc_ = receivedUtc;
@@ -128,6 +138,7 @@ void CurrentPass::End(bool archive) {
     timer_.stop();
     key_ = 0;
     archivedId_ = 0;
+    audioPath_.clear();
     length_ = 0;
     live_.Clear();
     dirty_ = false;
@@ -198,6 +209,7 @@ void CurrentPass::Take(const PassSnapshot& pass) {
     archivedId_ = pass.archivedId;
     source_ = pass.source;
     receivedUtc_ = pass.receivedUtc;
+    audioPath_ = pass.audioPath;
     length_ = EditorLength(pass.text);
     live_.Restore(pass.text, pass.lineArrivals);
     addedSinceKept_ = true;
@@ -242,6 +254,7 @@ PassSnapshot CurrentPass::Snapshot() const {
     pass.earlierTexts = earlier_;
     pass.seenText = seenText_;
     pass.reopens = reopens_;
+    pass.audioPath = audioPath_;
     return pass;
 }
 

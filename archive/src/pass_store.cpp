@@ -36,6 +36,9 @@ void BindPassColumns(QSqlQuery& q, const PassSnapshot& pass, const DecodedPass& 
     for (std::size_t t = 0; t < kTagCount; ++t)
         q.bindValue(kCountNames[t], decoded.counts[t]);
     q.bindValue(QStringLiteral(":updated"), now);
+    q.bindValue(QStringLiteral(":audio"), pass.audioPath.isEmpty()
+                                              ? QVariant(QMetaType(QMetaType::QString))
+                                              : QVariant(pass.audioPath));
 }
 
 // Updates row `id`; false when the statement failed, `found` false when the
@@ -45,7 +48,8 @@ bool UpdatePass(ArchiveConnection& c, const PassSnapshot& pass, const DecodedPas
     const auto q = c.Statement(QStringLiteral(
         "UPDATE passes SET received_utc = :received, satellite = :satellite, source = :source, "
         "text = :text, m2_count = :m2, s1_count = :s1, m4_count = :m4, s2_count = :s2, "
-        "m6_count = :m6, updated_utc = :updated WHERE id = :id"));
+        "m6_count = :m6, updated_utc = :updated, audio_path = COALESCE(:audio, audio_path) "
+        "WHERE id = :id"));
     if (!q)
         return false;
     BindPassColumns(*q, pass, decoded, now);
@@ -60,8 +64,9 @@ qint64 InsertPass(ArchiveConnection& c, const PassSnapshot& pass, const DecodedP
                   const QString& station, const QString& now) {
     const auto q = c.Statement(QStringLiteral(
         "INSERT INTO passes (received_utc, station, satellite, source, text, m2_count, "
-        "s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES (:received, :station, "
-        ":satellite, :source, :text, :m2, :s1, :m4, :s2, :m6, :updated) RETURNING id"));
+        "s1_count, m4_count, s2_count, m6_count, updated_utc, audio_path) VALUES (:received, "
+        ":station, :satellite, :source, :text, :m2, :s1, :m4, :s2, :m6, :updated, :audio) "
+        "RETURNING id"));
     if (!q)
         return 0;
     BindPassColumns(*q, pass, decoded, now);

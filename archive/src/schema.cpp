@@ -145,13 +145,20 @@ bool AddPassVersions(ArchiveConnection& c) {
     return true;
 }
 
+// A pass heard from a sound card keeps the path of its recording
+// (a FLAC file); NULL for every other pass and for those archived before.
+bool AddAudioPath(ArchiveConnection& c) {
+    return c.Exec(QStringLiteral("ALTER TABLE passes ADD COLUMN audio_path TEXT"));
+}
+
 struct Step {
     int version; // the layout the step leads to
     std::span<const char* const> statements;
     bool (*change)(ArchiveConnection&) = nullptr; // run after the statements
 };
 constexpr std::array kSteps{Step{1, kLayout1}, Step{2, {}, DropSourceCheck},
-                            Step{3, {}, TimesToMilliseconds}, Step{4, {}, AddPassVersions}};
+                            Step{3, {}, TimesToMilliseconds}, Step{4, {}, AddPassVersions},
+                            Step{kAudioPathLayout, {}, AddAudioPath}};
 static_assert(kSteps.back().version == kSchemaVersion);
 
 // PostgreSQL keeps the version in a table of its own.

@@ -6,8 +6,11 @@ namespace kestivo::archive {
 
 class ArchiveConnection;
 
+// The layout that adds passes.audio_path, the recording of a pass heard
+// from a sound card.
+inline constexpr int kAudioPathLayout = 5;
 // The layout this program reads and writes.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = kAudioPathLayout;
 
 // Creates the tables in an empty archive and migrates an older one, in one
 // transaction that other writers wait for. An archive of a newer layout is

@@ -1,5 +1,6 @@
 #include "kestivo/source_kinds.h"
 
+#include "kestivo/audio_source.h"
 #include "kestivo/file_follower.h"
 #include "kestivo/fldigi_client.h"
 
@@ -23,6 +24,16 @@ MadeSource MakeFldigiClient(const QString& target, const settings::Settings& set
     return {std::make_unique<FldigiClient>(*where), {}};
 }
 
+// The sound card input `target` (an id or a description), else AUDIO_INPUT,
+// else the system's default input; recordings where AUDIO_RECORDINGS says.
+MadeSource MakeAudioSource(const QString& target, const settings::Settings& settings) {
+    const QString device = !target.isEmpty()     ? target
+                           : settings.audioInput ? QString::fromStdString(*settings.audioInput)
+                                                 : QString();
+    return {std::make_unique<AudioSource>(device, RecordingsFromSetting(settings.audioRecordings)),
+            {}};
+}
+
 std::vector<SourceKind>& Table() {
     static std::vector<SourceKind> rows{
         {QStringLiteral("typed"), QStringLiteral("typed"), {}, {}, false, {}, {}, false, {}},
@@ -43,6 +54,10 @@ std::vector<SourceKind>& Table() {
         {QStringLiteral("fldigi"), QStringLiteral("fldigi"), QStringLiteral("Follow fl&digi"),
          QStringLiteral("MenuFileFollowFldigi"), false, QStringLiteral("--follow-fldigi"),
          QStringLiteral("HOST:PORT"), false, MakeFldigiClient},
+        {QStringLiteral("audio"), QStringLiteral("audio"),
+         QStringLiteral("&Listen to Audio Input..."), QStringLiteral("MenuFileListen"), false,
+         QStringLiteral("--listen"), QStringLiteral("DEVICE"), false, MakeAudioSource,
+         SourceKind::Asks::AudioInput},
     };
     return rows;
 }

@@ -12,8 +12,10 @@ void TextSource::start() {
 
 void TextSource::stop() {
     if (running_) {
-        running_ = false;
+        // A source may still hand over what it held (an audio decoder's
+        // last characters): they are the end of the pass.
         stopReading();
+        running_ = false;
     }
     passBegun_ = false;
     setStatus(State::Stopped, {});

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace kestivo::settings {
@@ -44,6 +45,33 @@ Settings ReadSettingsFile(const QString& path) {
         return {};
     const QByteArray text = file.read(kMaxSettingsBytes);
     return ParseSettings(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+QString WriteSetting(const QString& path, std::string_view key, const QString& value) {
+    if (value.contains(u'\r') || value.contains(u'\n'))
+        return QStringLiteral("a setting cannot hold a line break");
+    QByteArray text;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+            return QStringLiteral("%1 cannot be read").arg(path);
+        text = file.read(kMaxSettingsBytes);
+        if (!file.atEnd() || file.error() != QFileDevice::NoError)
+            return QStringLiteral("%1 cannot be read whole").arg(path);
+    }
+    const QByteArray bytes = value.toUtf8();
+    const std::string changed =
+        WithSetting(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), key,
+                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    // A link to the settings file stays a link: the file it names is replaced.
+    QSaveFile file(
+        QFileInfo(path).canonicalFilePath().isEmpty() ? path : QFileInfo(path).canonicalFilePath());
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(changed.data(), static_cast<qint64>(changed.size())) !=
+            static_cast<qint64>(changed.size()) ||
+        !file.commit())
+        return QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+    return {};
 }
 
 void ApplySettings(const Settings& settings, QString& imagePath, bool& screenshotButtonHidden) {

@@ -1,5 +1,9 @@
 #include "kestivo/settings_parser.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace kestivo::settings {
 namespace {
 
@@ -66,9 +70,59 @@ void ApplyLine(std::string_view line, Settings& settings) {
         settings.station = std::string(value);
     else if (EqualsUpper(key, "PASS_GAP"))
         settings.passGapMinutes = Minutes(value);
+    else if (EqualsUpper(key, "AUDIO_INPUT"))
+        settings.audioInput = std::string(value);
+    else if (EqualsUpper(key, "AUDIO_RECORDINGS"))
+        settings.audioRecordings = std::string(value);
+}
+
+// Where the "=" of `line` is, when the line sets `upperName`.
+std::optional<std::size_t> KeyOf(std::string_view line, std::string_view upperName) {
+    if (line.empty() || line.front() == '#')
+        return std::nullopt;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos ||
+        !EqualsUpper(TrimSpaces(line.substr(0, equals)), upperName))
+        return std::nullopt;
+    return equals;
 }
 
 } // namespace
+
+std::string WithSetting(std::string_view fileText, std::string_view key, std::string_view value) {
+    const std::size_t bom = fileText.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    // The value of the last line that sets the key: [start, end) of fileText.
+    std::optional<std::pair<std::size_t, std::size_t>> last;
+    std::string_view lineEnd;
+    for (std::size_t at = bom; at < fileText.size();) {
+        const auto end = std::min(fileText.find_first_of("\r\n", at), fileText.size());
+        const std::string_view line = fileText.substr(at, end - at);
+        if (const auto found = KeyOf(line, key)) {
+            // The spaces after "=" stay as written.
+            std::size_t start = *found + 1;
+            while (start < line.size() && line[start] == ' ')
+                ++start;
+            last = std::pair{at + start, end};
+        }
+        if (end == fileText.size())
+            break;
+        const bool crlf = fileText.substr(end, 2) == "\r\n";
+        if (lineEnd.empty())
+            lineEnd = fileText.substr(end, crlf ? 2 : 1);
+        at = end + (crlf ? 2 : 1);
+    }
+    std::string out(fileText);
+    if (last) {
+        out.replace(last->first, last->second - last->first, value);
+        return out;
+    }
+    if (lineEnd.empty())
+        lineEnd = "\n";
+    if (out.size() > bom && out.back() != '\n' && out.back() != '\r')
+        out += lineEnd;
+    out.append(key).append("=").append(value).append(lineEnd);
+    return out;
+}
 
 Settings ParseSettings(std::string_view fileText) {
     if (fileText.starts_with(kByteOrderMark))

@@ -2,6 +2,7 @@
 // becomes, updates and deletions, failures of the database and two writers
 // at once.
 #include "archive_test_support.h"
+#include "schema.h"
 
 #include "kestivo/archive/archive_connection.h"
 #include "kestivo/archive/archive_writer.h"
@@ -62,7 +63,8 @@ TEST_P(Writer, MakesTheSchemaWithItsVersionAndIndexes) {
     EXPECT_EQ(Value(VersionQuery()).toInt(), kSchemaVersion);
     // Every documented column is there.
     Rows(QStringLiteral("SELECT id, received_utc, station, satellite, source, text, m2_count, "
-                        "s1_count, m4_count, s2_count, m6_count, updated_utc FROM passes"));
+                        "s1_count, m4_count, s2_count, m6_count, updated_utc, audio_path FROM "
+                        "passes"));
     Rows(QStringLiteral("SELECT pass_id, tag, record, field0, field1, field2, field3, "
                         "received_utc FROM records"));
     const QString indexes = GetParam() == Engine::Sqlite
@@ -256,6 +258,47 @@ TEST_P(Writer, RefusesANewerLayout) {
             .arg(kSchemaVersion));
     EXPECT_EQ(Value(VersionQuery()).toInt(), 99);
     EXPECT_EQ(Count(QStringLiteral("passes")), 0);
+}
+
+// A pass heard from a sound card keeps its recording's path; a later version
+// of the pass without one (a continued pass) leaves it as it was.
+TEST_P(Writer, StoresTheRecordingOfAPass) {
+    ArchiveWriter writer(QuickConfig(location_));
+    PassSnapshot pass = TypedPass(kSample);
+    pass.source = *SourceOfKind(QStringLiteral("audio"));
+    pass.audioPath = QStringLiteral("/data/kestivo/audio/2026-12-13T14-05-09Z.flac");
+    const qint64 id = Archive(writer, pass);
+    ASSERT_NE(id, 0);
+    pass.audioPath.clear();
+    pass.text += QStringLiteral("\r\nM2 1A2 3F4");
+    Archive(writer, pass);
+    EXPECT_EQ(Texts(QStringLiteral("SELECT source, audio_path FROM passes")),
+              (QList<QStringList>{{"audio", "/data/kestivo/audio/2026-12-13T14-05-09Z.flac"}}));
+    Archive(writer, TypedPass(kSample));
+    EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM passes WHERE audio_path IS NULL")).toInt(),
+              1);
+}
+
+// An archive of the layout before recordings (its passes without
+// audio_path) gains the column, its passes kept, when it is next written.
+TEST_P(Writer, MigratesTheLayoutBeforeRecordings) {
+    Probe();
+    Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
+                        "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES "
+                        "('2026-12-12T21:04:05Z', 'X', '', 'fldigi', 'M2 1A2 3F4', 1, 0, 0, "
+                        "0, 0, '2026-12-12T21:04:05Z')"));
+    Exec(QStringLiteral("ALTER TABLE passes DROP COLUMN audio_path"));
+    Exec(SetVersion(kAudioPathLayout - 1));
+    CloseProbe();
+
+    ArchiveWriter writer(QuickConfig(location_));
+    PassSnapshot pass = TypedPass(kSample);
+    pass.audioPath = QStringLiteral("/rec/a.flac");
+    ASSERT_NE(Archive(writer, pass), 0);
+    EXPECT_EQ(Value(VersionQuery()).toInt(), kSchemaVersion);
+    EXPECT_EQ(
+        Texts(QStringLiteral("SELECT source, text, audio_path FROM passes ORDER BY id")),
+        (QList<QStringList>{{"fldigi", "M2 1A2 3F4", "NULL"}, {"typed", kSample, "/rec/a.flac"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Writer, ::testing::Values(Engine::Sqlite, Engine::PostgreSql),

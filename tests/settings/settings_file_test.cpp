@@ -144,6 +144,32 @@ TEST(SettingsFile, ReadsTheFile) {
     EXPECT_EQ(ReadSettingsFile(path), (Settings{"/tmp/Shots/"s, false}));
 }
 
+TEST(SettingsFile, WritingAValueKeepsTheRestOfTheFile) {
+    QTemporaryDir dir;
+    const QString path =
+        WriteFile(dir, "# the shack\r\nimage_path = /tmp/Shots/\r\nAUDIO_INPUT = Rig\r\n");
+    ASSERT_EQ(WriteSetting(path, "AUDIO_INPUT", "USB Codec"), QString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("# the shack\r\nimage_path = /tmp/Shots/\r\nAUDIO_INPUT = USB Codec\r\n"));
+    // A missing file is made; nothing else is in the folder after writing.
+    const QString fresh = dir.filePath("new.ini");
+    ASSERT_EQ(WriteSetting(fresh, "AUDIO_INPUT", "Rig"), QString());
+    EXPECT_EQ(ReadSettingsFile(fresh).audioInput, "Rig"s);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST(SettingsFile, AValueThatCannotBeWrittenIsSaidAndTheFileStays) {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "AUDIO_INPUT=Rig\n");
+    EXPECT_FALSE(WriteSetting(path, "AUDIO_INPUT", "two\nlines").isEmpty());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    EXPECT_FALSE(WriteSetting(dir.filePath("folder"), "AUDIO_INPUT", "x").isEmpty());
+    EXPECT_FALSE(WriteSetting(dir.filePath("no/such/conf.ini"), "AUDIO_INPUT", "x").isEmpty());
+    EXPECT_EQ(ReadSettingsFile(path).audioInput, "Rig"s);
+}
+
 TEST(SettingsFile, MissingFileOrFolderOfThatNameSetsNothing) {
     QTemporaryDir dir;
     EXPECT_EQ(ReadSettingsFile(dir.filePath("conf.ini")), Settings{});

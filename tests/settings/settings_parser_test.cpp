@@ -171,6 +171,60 @@ INSTANTIATE_TEST_SUITE_P(
                       PassGapCase{"LastLineUnreadable", "PASS_GAP=3\nPASS_GAP=x", std::nullopt}),
     [](const ::testing::TestParamInfo<PassGapCase>& info) { return std::string(info.param.name); });
 
+TEST(AudioKeys, KeepTheValueAsWrittenAndTheLastLineWins) {
+    const Settings got = ParseSettings(
+        "audio_input = Rig\r\nAUDIO_RECORDINGS=/srv/Audio Passes \r\nAudio_Input=alsa_input.usb-1");
+    EXPECT_EQ(got.audioInput, "alsa_input.usb-1"s);
+    EXPECT_EQ(got.audioRecordings, "/srv/Audio Passes"s);
+    EXPECT_FALSE(ParseSettings("#AUDIO_INPUT=Rig").audioInput.has_value());
+}
+
+// Setting a key in a file's text: the new text, and what it then sets.
+struct SetCase {
+    const char* name;
+    std::string text;
+    std::string expected;
+};
+
+void PrintTo(const SetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SetKey : public ::testing::TestWithParam<SetCase> {};
+
+TEST_P(SetKey, ChangesOnlyTheValueOfTheKey) {
+    const std::string got = WithSetting(GetParam().text, "AUDIO_INPUT", "USB Codec: Mic");
+    EXPECT_EQ(got, GetParam().expected);
+    const Settings before = ParseSettings(GetParam().text);
+    Settings after = ParseSettings(got);
+    EXPECT_EQ(after.audioInput, "USB Codec: Mic"s);
+    after.audioInput = before.audioInput;
+    EXPECT_EQ(after, before) << "another key changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SetKey,
+    ::testing::Values(SetCase{"EmptyFile", "", "AUDIO_INPUT=USB Codec: Mic\n"},
+                      SetCase{"AppendedWithTheFilesLineEnd", "# shack\r\nSCREENSHOT=no\r\n",
+                              "# shack\r\nSCREENSHOT=no\r\nAUDIO_INPUT=USB Codec: Mic\r\n"},
+                      SetCase{"LastLineWithoutLineEndGetsOne", "SCREENSHOT=no\r\nIMAGE_PATH=/a",
+                              "SCREENSHOT=no\r\nIMAGE_PATH=/a\r\nAUDIO_INPUT=USB Codec: Mic\r\n"},
+                      SetCase{"ValueReplacedKeyAndSpacesKept",
+                              "# input\naudio_input = Rig\nFLDIGI=h:1\n",
+                              "# input\naudio_input = USB Codec: Mic\nFLDIGI=h:1\n"},
+                      SetCase{"OnlyTheLastOfTwoLinesChanges", "AUDIO_INPUT=a\rAUDIO_INPUT=b\r",
+                              "AUDIO_INPUT=a\rAUDIO_INPUT=USB Codec: Mic\r"},
+                      SetCase{"CommentAndLookalikeKeysStay", "#AUDIO_INPUT=x\nAUDIO_INPUTS=y\n",
+                              "#AUDIO_INPUT=x\nAUDIO_INPUTS=y\nAUDIO_INPUT=USB Codec: Mic\n"},
+                      SetCase{"ByteOrderMarkKept",
+                              "\xEF\xBB\xBF"
+                              "AUDIO_INPUT=Rig",
+                              "\xEF\xBB\xBF"
+                              "AUDIO_INPUT=USB Codec: Mic"},
+                      SetCase{"LastLineWithoutEndReplaced", "IMAGE_PATH=/a\nAUDIO_INPUT=",
+                              "IMAGE_PATH=/a\nAUDIO_INPUT=USB Codec: Mic"}),
+    [](const ::testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
+
 TEST(SettingsRobustness, EveryByteValueIsJustText) {
     std::string junk;
     for (int b = 0; b < 256; ++b)

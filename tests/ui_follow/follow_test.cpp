@@ -148,7 +148,7 @@ private slots:
             QVERIFY(!a->isChecked());
         }
         QCOMPARE(texts, QStringList({"&New Pass", "&Passes...", "&History...", "&Follow File...",
-                                     "Follow fl&digi", "E&xit"}));
+                                     "Follow fl&digi", "&Listen to Audio Input...", "E&xit"}));
     }
 
     // The archive, the pass files and following fitted onto a window whose
@@ -171,7 +171,7 @@ private slots:
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(texts, QStringList({"&New Pass", "&Open Pass...", "&Save Pass As...",
                                      "&Export Values...", "&Passes...", "&History...", "-",
-                                     "&Follow File...", "Follow fl&digi", "-", "E&xit"}));
+                                     "&Follow File...", "Follow fl&digi", "&Listen to Audio Input...", "-", "E&xit"}));
         // Each item and each menu of the bar has an access key of its own.
         for (const QList<QAction*>& actions : {menu->actions(), w.form->menuBar()->actions()}) {
             QSet<QChar> keys;
@@ -233,14 +233,14 @@ private slots:
             if (!a->isSeparator())
                 texts << a->text();
         QCOMPARE(texts, QStringList({"&New Pass", "&Passes...", "&History...", "&Follow File...",
-                                     "Follow fl&digi", "Follow Stand-in", "E&xit"}));
+                                     "Follow fl&digi", "&Listen to Audio Input...", "Follow Stand-in", "E&xit"}));
 
         const FollowRequest request = ParseFollowArguments({"--follow-stand-in", "rig"});
         QCOMPARE(request.kind, QString("stand-in"));
         QCOMPARE(request.target, QString("rig"));
         QCOMPARE(ParseFollowArguments({"--follow", "a", "--follow-stand-in"}).error,
-                 QString("only one of --follow, --follow-fldigi and --follow-stand-in can be "
-                         "given"));
+                 QString("only one of --follow, --follow-fldigi, --listen and --follow-stand-in "
+                         "can be given"));
         using kestivo::archive::PassSource;
         QCOMPARE(kestivo::archive::SourceOfKind("stand-in"), PassSource{"stand-in-archived"});
         QCOMPARE(kestivo::archive::SourceFromName("stand-in-archived"),
@@ -678,7 +678,15 @@ private slots:
             {{"--follow", "a", "--follow-fldigi"},
              {},
              {},
-             "only one of --follow and --follow-fldigi can be given",
+             "only one of --follow, --follow-fldigi and --listen can be given",
+             {}},
+            // The sound card input is optional: AUDIO_INPUT, else the default.
+            {{"--listen"}, "audio", {}, {}, {}},
+            {{"--listen", "Rig", "pass.txt"}, "audio", "Rig", {}, {"pass.txt"}},
+            {{"--listen", "--follow", "a"},
+             {},
+             {},
+             "only one of --follow, --follow-fldigi and --listen can be given",
              {}},
             {{"a.txt", "--follow", "rx.txt", "logs"}, "follow", "rx.txt", {}, {"a.txt", "logs"}},
             {{"--", "--follow", "x"}, {}, {}, {}, {"--", "--follow", "x"}},

@@ -190,6 +190,10 @@ void ArchiveSession::LiveTextArrived(const QString& crlfPiece, const QDateTime& 
                 .arg(source));
 }
 
+void ArchiveSession::PassAudio(const QString& path) {
+    current_->SetAudio(path);
+}
+
 void ArchiveSession::OpenPass(qint64 id, std::function<void(const QString&)> sayTrouble) {
     ReadPass(id, 0, std::move(sayTrouble));
 }

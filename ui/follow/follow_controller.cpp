@@ -1,5 +1,8 @@
 #include "kestivo/ui/follow_controller.h"
 
+#include "audio_input_dialog.h"
+
+#include "kestivo/settings_file.h"
 #include "kestivo/source_kinds.h"
 #include "kestivo/ui/window_face.h"
 #include "stamped_lines.h"
@@ -44,6 +47,13 @@ void FollowController::Chosen(const QString& kind) {
     const live::SourceKind* row = live::FindSourceKind(kind);
     if (source_ && source_->kind() == kind) {
         Stop();
+    } else if (row != nullptr && row->asks == live::SourceKind::Asks::AudioInput) {
+        const QString before =
+            settings_.audioInput ? QString::fromStdString(*settings_.audioInput) : QString();
+        if (const std::optional<QString> input = AskAudioInput(&face_.Window(), before)) {
+            KeepAudioInput(*input);
+            Follow(kind, *input);
+        }
     } else if (row != nullptr && row->asksForFile) {
         const QString path =
             QFileDialog::getOpenFileName(&face_.Window(), WithoutMnemonic(row->menuText));
@@ -71,6 +81,13 @@ bool FollowController::Follow(const QString& kind, const QString& target) {
         made.source->setPassGap(std::chrono::minutes(*settings_.passGapMinutes));
     Start(std::move(made.source));
     return true;
+}
+
+void FollowController::KeepAudioInput(const QString& input) {
+    settings_.audioInput = input.toStdString();
+    const QString path = settingsFile_.isEmpty() ? settings::SettingsFilePath() : settingsFile_;
+    if (const QString error = settings::WriteSetting(path, "AUDIO_INPUT", input); !error.isEmpty())
+        face_.Say(QStringLiteral("the audio input is not kept for next time: %1").arg(error));
 }
 
 void FollowController::FollowFile(const QString& path) {
@@ -113,7 +130,7 @@ void FollowController::Start(std::unique_ptr<live::TextSource> source) {
 
 void FollowController::OnNewPass(const QString& text) {
     FinishLines(); // the pass that ends keeps its last characters
-    const QDateTime now = clock_();
+    const QDateTime now = ArrivalTime();
     lines_->Reset();
     QString made;
     for (const StampedPiece& piece : lines_->Feed(text.toStdU16String(), now))
@@ -127,7 +144,7 @@ void FollowController::OnNewPass(const QString& text) {
 }
 
 void FollowController::OnText(const QString& text) {
-    AppendAtEnd(lines_->Feed(text.toStdU16String(), clock_()));
+    AppendAtEnd(lines_->Feed(text.toStdU16String(), ArrivalTime()));
 }
 
 void FollowController::FinishLines() {
@@ -146,6 +163,13 @@ void FollowController::AppendAtEnd(const std::vector<StampedPiece>& pieces) {
 
 void FollowController::SetClock(std::function<QDateTime()> clock) {
     clock_ = std::move(clock);
+}
+
+QDateTime FollowController::ArrivalTime() const {
+    // A source that knows when its text was heard (audio) says so; the
+    // others' text arrives now.
+    const QDateTime heard = source_ ? source_->textTime() : QDateTime();
+    return heard.isValid() ? heard : clock_();
 }
 
 void FollowController::UpdateChecks() {

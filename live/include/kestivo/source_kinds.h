@@ -42,6 +42,10 @@ struct SourceKind {
     // option's value; may be empty) with conf.ini's values. Empty for kinds
     // that are not followed.
     std::function<MadeSource(const QString& target, const settings::Settings& settings)> make;
+    // What the menu item asks for besides a file: a sound card input (the
+    // choice is kept in conf.ini as AUDIO_INPUT).
+    enum class Asks { Nothing, AudioInput };
+    Asks asks = Asks::Nothing;
 };
 
 // The rows, in the order of the File menu and of the options.

@@ -10,6 +10,7 @@
 // the first text after a silence longer than passGap().
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -44,6 +45,10 @@ public:
     // The audio a source decodes its text from, for a receiver window or a
     // recording; null for sources of text (files, fldigi).
     virtual AudioFeed* audioFeed() { return nullptr; }
+    // When the text of the latest newPass or textArrived was received, for a
+    // source that knows it better than the clock at its signal (an audio
+    // source: when it was heard); invalid: at the signal.
+    virtual QDateTime textTime() const { return {}; }
 
     // How often a source looks for new text when nothing tells it (a file
     // without change notifications, fldigi asked by polling); half a second
@@ -81,8 +86,9 @@ signals:
 protected:
     // What a kind of source does. It reads and reports what it read; the
     // passes are this class's to decide. startReading() is called by start()
-    // on a stopped source, stopReading() by stop() on a running one, which
-    // must not report anything afterwards.
+    // on a stopped source, stopReading() by stop() on a running one. Within
+    // stopReading() a source may still report what it held (the end of the
+    // pass); it must not report anything after it returned.
     virtual void startReading() = 0;
     virtual void stopReading() = 0;
 

@@ -1,6 +1,7 @@
 // Finding and reading conf.ini, the settings file, and the values it gives
 // (Qt Core only: the main window puts them on its controls). It is read once
-// at start-up and never written.
+// at start-up; a choice made in the window (the audio input) is written back
+// into it by WriteSetting, which keeps everything else of the file.
 #pragma once
 
 #include "kestivo/settings_parser.h"
@@ -29,6 +30,11 @@ Settings ReadSettingsFile(const QString& path);
 // prefix, read as UTF-8 with bytes that are not UTF-8 kept as they are (a
 // name for the files::NameToBytes of native_files.h);
 // `screenshotButtonHidden` follows SCREENSHOT.
+// Sets `key` to `value` in the file at `path` (see WithSetting; a missing
+// file is created), replacing the file whole in one step, so a reader never
+// sees half a file. Empty when written, else why not.
+QString WriteSetting(const QString& path, std::string_view key, const QString& value);
+
 void ApplySettings(const Settings& settings, QString& imagePath, bool& screenshotButtonHidden);
 
 } // namespace kestivo::settings

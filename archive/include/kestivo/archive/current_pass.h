@@ -76,6 +76,9 @@ public:
     // `source`, which becomes the pass's source; a pass that began with the
     // piece began at `utc`.
     void Arrived(const QString& piece, const QDateTime& utc, PassSource source);
+    // The current pass (one a live source began) is being recorded into
+    // `path`: archived with it, at most ArchiveDelay from now.
+    void SetAudio(const QString& path);
     // File > New Pass: archives the current pass now and ends it; the window
     // then empties the box (that edit finds no pass to end).
     void NewPass();
@@ -138,6 +141,7 @@ private:
     PassKey key_ = 0;
     qint64 archivedId_ = 0;
     QDateTime receivedUtc_;
+    QString audioPath_;
     PassSource source_ = PassSource::Typed;
     qsizetype length_ = 0; // the box's length as the editor counts it
     bool begunByLastEdit_ = false;

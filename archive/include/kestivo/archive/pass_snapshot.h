@@ -90,6 +90,9 @@ struct PassSnapshot {
     // same source, time and that text is this pass: it is reopened (and
     // updated when the text changed since), not archived a second time.
     std::optional<QString> reopens;
+    // The recording of the pass (a FLAC file of the audio it was decoded
+    // from); empty: none, or the one archived stays.
+    QString audioPath{};
 };
 
 // The archive's time form, the one every time Kestivo writes has: ISO 8601

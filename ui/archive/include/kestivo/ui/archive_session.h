@@ -58,6 +58,9 @@ public:
     // source of the text the box was just given (text that was there before
     // following began, and so has no arrival time).
     void LiveTextArrived(const QString& crlfPiece, const QDateTime& utc, const QString& source);
+    // The live pass in the box is being recorded into `path` (a sound card
+    // source's FLAC file): the path is archived with the pass.
+    void PassAudio(const QString& path);
     // Puts pass `id` into the box once it is read (on a reader thread);
     // editing it then continues that pass. A failed read is said by
     // `sayTrouble` (the window that asked), else on the status line.

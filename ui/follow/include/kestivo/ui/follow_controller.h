@@ -1,5 +1,6 @@
 // Following a live source from the window: a File menu item for each source
-// kind of the source table that has one ("Follow File...", "Follow fldigi";
+// kind of the source table that has one ("Follow File...", "Follow fldigi",
+// "Listen to Audio Input...";
 // checkable, one source at a time, choosing the checked one stops), and the
 // way received text reaches the input box.
 //
@@ -65,6 +66,9 @@ public:
 
     // The FLDIGI value of conf.ini.
     void SetFldigiSetting(const QString& address) { settings_.fldigi = address.toStdString(); }
+    // The settings file that the audio input chosen in the window is kept
+    // in (AUDIO_INPUT); the one the program reads unless set.
+    void SetSettingsFile(const QString& path) { settingsFile_ = path; }
 
 signals:
     // The box now ends with `crlfPiece` (its text with CR LF breaks), which
@@ -88,9 +92,15 @@ private:
     // The menu item of kind `kind` was chosen.
     void Chosen(const QString& kind);
     void UpdateChecks();
+    // When the text just received arrived: when the source heard it, if it
+    // knows, else now.
+    QDateTime ArrivalTime() const;
+    // Keeps `input` as AUDIO_INPUT for the next time and the next choice.
+    void KeepAudioInput(const QString& input);
 
     WindowFace& face_;
     settings::Settings settings_;
+    QString settingsFile_;
     std::map<QString, QAction*> items_; // by kind
     std::unique_ptr<live::TextSource> source_;
     std::unique_ptr<StampedLines> lines_;
