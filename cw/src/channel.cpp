@@ -30,15 +30,13 @@ std::vector<float> LowPass(float cutoff, float transition) {
 }
 
 // Following the drift. The tone is summed coherently over kFollowSum frames
-// (channel.h, 16 ms), and each sum's phase advance over the sum before gives
-// the offset: unambiguous within +-31 Hz, and a tone 62.5 Hz off, where the
-// advance wraps round to nothing, is outside the channel filter (with sums
-// of 32 ms a strong tone's first swing could settle 31 Hz off). Averaged
-// over kFollowAverage of a second, weighed by how coherent the products are
-// (near 1 on a steady tone, near 0 on noise alone, so the gaps leave the
-// oscillator where the marks put it). A second-order loop turns the
-// oscillator: its frequency follows the offset within about a second, and
-// its rate of change follows a steady drift without lagging behind it.
+// (channel.h, 32 ms), and each sum's phase advance over the sum before gives the
+// offset; averaged over kFollowAverage of a second, weighed by how coherent
+// the products are (near 1 on a steady tone, near 0 on noise alone, so the
+// gaps leave the oscillator where the marks put it). A second-order loop
+// turns the oscillator: its frequency follows the offset within about a
+// second, and its rate of change follows a steady drift without lagging
+// behind it.
 constexpr double kFollowAverage = 0.1; // seconds
 constexpr double kLoopHz = 0.2;        // the loop's natural frequency
 } // namespace

@@ -59,7 +59,7 @@ private:
     std::unique_ptr<Filters> filters_;
     // Following the drift (see channel.cpp): the last frames, the coherent
     // sums over kFollowSum of them, their averaged phase advance and power.
-    static constexpr int kFollowSum = 4; // frames summed (16 ms)
+    static constexpr int kFollowSum = 8; // frames summed (32 ms)
     std::complex<double> followRing_[2 * kFollowSum]{};
     std::complex<double> followSums_[2 * kFollowSum]{};
     std::complex<double> followSum_{};

@@ -17,9 +17,8 @@ namespace {
 struct FollowCase {
     const char* name;
     double driftHzPerS;
-    double snrDb;      // key-down tone over the noise in 2,500 Hz
-    double worstHz;    // the largest miss allowed once settled
-    double startOffHz; // where the oscillator starts, from the tone
+    double snrDb;   // key-down tone over the noise in 2,500 Hz
+    double worstHz; // the largest miss allowed once settled
 };
 
 class FollowTone : public testing::TestWithParam<FollowCase> {};
@@ -39,7 +38,8 @@ TEST_P(FollowTone, StaysOnTheTone) {
     channel.snrDb = c.snrDb;
     channel.driftHzPerS = c.driftHzPerS;
     const std::vector<float> audio = cwgen::KeyAndDegrade(text, keyer, channel, 5);
-    Channel follower(keyer.sampleRate, keyer.toneHz + c.startOffHz, 0, true);
+    // Started 3 Hz off, as a tone found in the spectrum may be.
+    Channel follower(keyer.sampleRate, keyer.toneHz + 3, 0, true);
     const auto step = static_cast<std::size_t>(keyer.sampleRate / 10);
     double worst = 0;
     for (std::size_t at = 0; at + step <= audio.size(); at += step) {
@@ -53,10 +53,9 @@ TEST_P(FollowTone, StaysOnTheTone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, FollowTone,
-                         testing::Values(FollowCase{"steady_weak", 0, -12, 5.5, 3},
-                                         FollowCase{"steady_weaker", 0, -15, 8, 3},
-                                         FollowCase{"drifting", 10, -9, 4, 3}),
-
+                         testing::Values(FollowCase{"steady_weak", 0, -12, 4},
+                                         FollowCase{"steady_weaker", 0, -15, 6},
+                                         FollowCase{"drifting", 10, -9, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
