@@ -12,10 +12,11 @@ void TextSource::start() {
 
 void TextSource::stop() {
     if (running_) {
-        // A source may still hand over what it held (an audio decoder's
-        // last characters): they are the end of the pass.
-        stopReading();
+        // What the source still holds (an audio decoder's last characters)
+        // is the end of the pass; after that, nothing more is reported.
+        finishReading();
         running_ = false;
+        stopReading();
     }
     passBegun_ = false;
     setStatus(State::Stopped, {});

@@ -332,9 +332,9 @@ private slots:
         QCOMPARE(test::PeekArchive(w.dir.filePath(QStringLiteral("archive.sqlite")),
                                    QStringLiteral("SELECT tag, received_utc FROM records ORDER BY "
                                                   "received_utc, tag")),
-                 QStringList({"M2 2026-12-13T10:00:01Z", "S1 2026-12-13T10:00:06Z",
-                              "M4 2026-12-13T10:00:12Z", "S2 2026-12-13T10:00:12Z",
-                              "M6 2026-12-13T10:00:15Z"}));
+                 QStringList({"M2 2026-12-13T10:00:01.000Z", "S1 2026-12-13T10:00:06.000Z",
+                              "M4 2026-12-13T10:00:12.000Z", "S2 2026-12-13T10:00:12.000Z",
+                              "M6 2026-12-13T10:00:15.000Z"}));
     }
 
     void fileArrivesAtTheEndWithoutMovingTheOperatorsCursor() {

@@ -52,6 +52,7 @@ public:
     // Stops at once; what the decoder still held is decided and emitted
     // first, so the pass keeps its last characters.
     void stopReading() override;
+    void finishReading() override;
     QString kind() const override { return QStringLiteral("audio"); }
     AudioFeed* audioFeed() override;
     QDateTime textTime() const override { return textTime_; }

@@ -86,11 +86,13 @@ signals:
 protected:
     // What a kind of source does. It reads and reports what it read; the
     // passes are this class's to decide. startReading() is called by start()
-    // on a stopped source, stopReading() by stop() on a running one. Within
-    // stopReading() a source may still report what it held (the end of the
-    // pass); it must not report anything after it returned.
+    // on a stopped source, stopReading() by stop() on a running one, which
+    // must not report anything afterwards. Before it, stop() calls
+    // finishReading(), in which a source may still report what it held (a
+    // decoder's last characters: the end of the pass).
     virtual void startReading() = 0;
     virtual void stopReading() = 0;
+    virtual void finishReading() {}
 
     // `text` was read after what was read before (may be empty). The first
     // text after start() or after a silence begins a new pass.

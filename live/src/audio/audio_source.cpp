@@ -99,6 +99,11 @@ void AudioSource::startReading() {
 }
 
 void AudioSource::stopReading() {
+    // finishReading() has taken the decoder's last text and ended the work.
+    finishReading();
+}
+
+void AudioSource::finishReading() {
     if (thread_ == nullptr)
         return;
     // The decoder decides what it still holds; that text is the pass's end.
