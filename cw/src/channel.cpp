@@ -29,16 +29,11 @@ std::vector<float> LowPass(float cutoff, float transition) {
     return taps;
 }
 
-// Following the drift. The tone is summed coherently over kFollowSum frames
-// (channel.h, 32 ms), and each sum's phase advance over the sum before gives the
-// offset; averaged over kFollowAverage of a second, weighed by how coherent
-// the products are (near 1 on a steady tone, near 0 on noise alone, so the
-// gaps leave the oscillator where the marks put it). A second-order loop
-// turns the oscillator: its frequency follows the offset within about a
-// second, and its rate of change follows a steady drift without lagging
-// behind it.
-constexpr double kFollowAverage = 0.1; // seconds
-constexpr double kLoopHz = 0.2;        // the loop's natural frequency
+// Following the drift: the phase step between neighbouring baseband samples
+// (averaged over about 0.2 s) turns the oscillator within about 0.4 s.
+constexpr double kDiscriminatorAverage = 0.05;
+constexpr double kFollowGain = 0.01;
+
 } // namespace
 
 struct Channel::Filters {
@@ -110,25 +105,15 @@ void Channel::Feed(const float* samples, std::size_t count) {
 
 void Channel::Frame(std::complex<float> z) {
     if (follow_) {
-        const std::size_t at = static_cast<std::size_t>(followAt_++ % (2 * kFollowSum));
-        followSum_ += std::complex<double>(z) - followRing_[(at + kFollowSum) % (2 * kFollowSum)];
-        followRing_[at] = z;
-        const std::complex<double> before = followSums_[(at + kFollowSum) % (2 * kFollowSum)];
-        followSums_[at] = followSum_;
-        const double a = 1 / (kFollowAverage * kFrameRate);
-        product_ += a * (followSum_ * std::conj(before) - product_);
-        power_ += a * (std::norm(followSum_) - power_);
-        if (followAt_ > 2 * kFollowSum && power_ > 0) {
-            const double coherence = std::min(1.0, std::abs(product_) / power_);
-            const double offset =
-                coherence * std::arg(product_) * kFrameRate / (2 * std::numbers::pi * kFollowSum);
-            const double w = 2 * std::numbers::pi * kLoopHz / kFrameRate;
-            rateHz_ += w * w * offset;
-            toneHz_ += 2 * 0.707 * w * offset + rateHz_;
-        }
+        const std::complex<double> step =
+            std::complex<double>(z) * std::conj(std::complex<double>(previous_));
+        discriminator_ += kDiscriminatorAverage * (step - discriminator_);
+        const double offset = std::arg(discriminator_) * kFrameRate / (2 * std::numbers::pi);
+        toneHz_ += kFollowGain * offset;
         nco_crcf_set_frequency(filters_->oscillator,
                                static_cast<float>(2 * std::numbers::pi * toneHz_ / rate_));
     }
+    previous_ = z;
     timing_.AddFrame(z);
 }
 

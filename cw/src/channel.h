@@ -57,16 +57,8 @@ private:
     std::int64_t firstSample_;
     bool follow_;
     std::unique_ptr<Filters> filters_;
-    // Following the drift (see channel.cpp): the last frames, the coherent
-    // sums over kFollowSum of them, their averaged phase advance and power.
-    static constexpr int kFollowSum = 8; // frames summed (32 ms)
-    std::complex<double> followRing_[2 * kFollowSum]{};
-    std::complex<double> followSums_[2 * kFollowSum]{};
-    std::complex<double> followSum_{};
-    std::int64_t followAt_ = 0;
-    std::complex<double> product_{};
-    double power_ = 0;
-    double rateHz_ = 0; // the oscillator's change per frame
+    std::complex<float> previous_{};
+    std::complex<double> discriminator_{};
     TimingDecoder timing_;
     LineContext context_;
     ObservedWord word_;
