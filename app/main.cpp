@@ -1,4 +1,5 @@
 // Kestivo: decodes the CW telemetry beacons of the VEVID-E satellites.
+#include "kestivo/archive/archive_writer.h"
 #include "kestivo/ui/archive_session.h"
 #include "kestivo/ui/follow_arguments.h"
 #include "kestivo/ui/follow_controller.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char* argv[]) {
     // A write past the file size limit fails and is said; it never ends the program.
@@ -86,5 +88,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "kestivo: %s\n", kestivo::files::NameToBytes(failure).constData());
     if (!follow.kind.isEmpty())
         following->Follow(follow.kind, follow.target);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // An archive writer still inside a database call (a locked file, a
+    // frozen server) was left behind after the shutdown kept its passes
+    // aside. The libraries' teardown at exit would free what that thread
+    // still uses, so the process ends here, its files already written.
+    if (kestivo::archive::ThreadsLeftBehind() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
