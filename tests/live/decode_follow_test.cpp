@@ -85,8 +85,17 @@ TEST_F(DecodeFollow, PrintsRecordsAsAPerCharacterWriterAppendsAndAfterATruncatio
     EXPECT_EQ(out_.count(",M2,2,"), 0);
 }
 
+// The received_utc of the first JSON record of `tag` in `out`.
+QByteArray TimeOf(const QByteArray& out, const QByteArray& tag) {
+    for (const QByteArray& line : out.split('\n'))
+        if (line.contains("\"tag\": \"" + tag + "\""))
+            return line.mid(line.indexOf("\"received_utc\": \"") + 17, 24);
+    return {};
+}
+
 // Each signal that ends following: status 0, nothing said but the
-// follower's status, and the half line that was pending decoded and printed.
+// follower's status, and the half line that was pending decoded and printed
+// with the time it arrived, not the time following ended.
 struct EndCase {
     const char* name;
     std::function<void(QProcess&)> end;
@@ -95,7 +104,8 @@ struct EndCase {
 class DecodeFollowEnd : public DecodeFollow, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(DecodeFollowEnd, EndsCleanly) {
-    Append(path_, "M2 1A2 3F4\nM6 0A1 3F2 2");
+    // The last "D" may begin "DA2ROV": the line is held until following ends.
+    Append(path_, "M2 1A2 3F4\nM6 0A1 3F2 D");
     Start({"--json", "--follow", path_});
     ASSERT_TRUE(WaitForOutput("\"tag\": \"M2\", \"record\": 1, \"fields\": [418, 1012, 0, 0]}\n"));
     GetParam().end(program_);
@@ -103,8 +113,11 @@ TEST_P(DecodeFollowEnd, EndsCleanly) {
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program_.exitCode(), 0) << err_.constData();
     EXPECT_FALSE(err_.contains("cannot")) << err_.constData();
-    EXPECT_TRUE(out_.contains("\"tag\": \"M6\", \"record\": 1, \"fields\": [161, 1010, 2, 0]}\n"))
+    EXPECT_TRUE(out_.contains("\"tag\": \"M6\", \"record\": 1, \"fields\": [161, 1010, 13, 0]}\n"))
         << out_.constData();
+    // Both lines were read at once.
+    EXPECT_FALSE(TimeOf(out_, "M2").isEmpty()) << out_.constData();
+    EXPECT_EQ(TimeOf(out_, "M6"), TimeOf(out_, "M2")) << out_.constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -46,7 +46,7 @@ public:
             return 1;
         }
         QObject::connect(&endSignals, &platform::EndSignals::Received,
-                         [&] { Finish(records_.End(NowUtc())); });
+                         [&] { Finish(records_.End(LastArrival())); });
         QTimer outputCheck;
         QObject::connect(&outputCheck, &QTimer::timeout, [&] {
             if (OutputClosed())
@@ -54,10 +54,12 @@ public:
         });
         outputCheck.start(live::FileFollower::kCheckPeriod);
         QObject::connect(&follower_, &live::TextSource::newPass, [&](const QString& text) {
-            Print(records_.NewPass(text.toStdU16String(), NowUtc()));
+            arrived_ = NowUtc();
+            Print(records_.NewPass(text.toStdU16String(), arrived_));
         });
         QObject::connect(&follower_, &live::TextSource::textArrived, [&](const QString& text) {
-            Print(records_.Arrived(text.toStdU16String(), NowUtc()));
+            arrived_ = NowUtc();
+            Print(records_.Arrived(text.toStdU16String(), arrived_));
         });
         QObject::connect(&follower_, &live::TextSource::statusChanged, [&](const QString& status) {
             if (!status.isEmpty())
@@ -71,6 +73,10 @@ public:
     }
 
 private:
+    // The line still held at the end arrived with the last text read: its
+    // records carry that time, not the time following ended.
+    std::string LastArrival() const { return arrived_.empty() ? NowUtc() : arrived_; }
+
     // Writes and flushes; on a failure ends the loop with its status.
     bool Print(const std::string& text) {
         if (done_)
@@ -110,6 +116,7 @@ private:
     RecordLines records_;
     std::ostream& out_;
     std::ostream& err_;
+    std::string arrived_; // when the last text was read
     int status_ = 0;
     bool done_ = false;
 };
