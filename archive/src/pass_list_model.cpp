@@ -18,12 +18,12 @@ constexpr int kTextHead = 200;
 // first click on the column's header sorts (the newest, the most records
 // first; names from A). The first line sorts by the text from its first
 // character that is not blank, the same order as the lines it starts.
-struct ColumnSpec {
+struct ColumnRow {
     const char* caption;
     const char* sortKey;
     Qt::SortOrder firstOrder;
 };
-const std::array<ColumnSpec, PassListModel::ColumnCount> kColumns{{
+const std::array<ColumnRow, PassListModel::ColumnCount> kColumns{{
     {"UTC time", "received_utc", Qt::DescendingOrder},
     {"Station", "station", Qt::AscendingOrder},
     {"Satellite", "satellite", Qt::AscendingOrder},
@@ -97,10 +97,10 @@ QVariant PassListModel::headerData(int section, Qt::Orientation orientation, int
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section < 0 || section >= ColumnCount)
         return {};
-    const ColumnSpec& spec = kColumns[static_cast<std::size_t>(section)];
+    const ColumnRow& column = kColumns[static_cast<std::size_t>(section)];
     if (role == Qt::InitialSortOrderRole)
-        return static_cast<int>(spec.firstOrder);
-    return QString::fromLatin1(spec.caption);
+        return static_cast<int>(column.firstOrder);
+    return QString::fromLatin1(column.caption);
 }
 
 bool PassListModel::canFetchMore(const QModelIndex& parent) const {

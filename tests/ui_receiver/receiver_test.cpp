@@ -10,7 +10,7 @@
 #include "kestivo/ui/fonts.h"
 #include "kestivo/ui/receiver.h"
 #include "kestivo/ui/receiver_window.h"
-#include "kestivo/ui/waterfall_spectrum.h"
+#include "kestivo/ui/waterfall_rows.h"
 #include "kestivo/ui/waterfall_view.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "kestivo/ui/receiver_window.h"
 
-#include "kestivo/ui/waterfall_spectrum.h"
+#include "kestivo/ui/waterfall_rows.h"
 #include "kestivo/ui/waterfall_view.h"
 
 #include "kestivo/audio_feed.h"

@@ -1,6 +1,6 @@
 #include "kestivo/ui/waterfall_view.h"
 
-#include "kestivo/ui/waterfall_spectrum.h"
+#include "kestivo/ui/waterfall_rows.h"
 
 #include <QMouseEvent>
 #include <QPainter>

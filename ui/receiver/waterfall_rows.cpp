@@ -1,4 +1,4 @@
-#include "kestivo/ui/waterfall_spectrum.h"
+#include "kestivo/ui/waterfall_rows.h"
 
 #include <fftw3.h>
 
