@@ -2,6 +2,7 @@
 // becomes, updates and deletions, failures of the database and two writers
 // at once.
 #include "archive_test_support.h"
+#include "archived_pass.h"
 #include "schema.h"
 
 #include "kestivo/archive/archive_connection.h"
@@ -22,25 +23,12 @@ using namespace std::chrono_literals;
 using testing::ArchiveTest;
 using testing::PassText;
 using testing::QuickConfig;
+using testing::SubmitAndWait;
 using testing::TypedPass;
 using testing::WaitFor;
 
 const QString kSample = PassText({"RU2VEZ", "M2 1A2 3F4", "S1 52 C4 2A 30", "S1 60 C0 3E 36",
                                   "m4 003 01f", "S2 A8 21 54 D5", "M6 0A1 3F2 2", "E E T 5N QRM"});
-
-// Submits a pass and waits until the writer says it is in the archive.
-qint64 Archive(ArchiveWriter& writer, const PassSnapshot& pass) {
-    qint64 row = 0;
-    const auto connection =
-        QObject::connect(&writer, &ArchiveWriter::PassArchived, [&](PassKey key, qint64 id) {
-            if (key == pass.key)
-                row = id;
-        });
-    writer.Submit(pass);
-    EXPECT_TRUE(WaitFor([&] { return row != 0; })) << "pass not archived";
-    QObject::disconnect(connection);
-    return row;
-}
 
 class Writer : public ArchiveTest {
 protected:
@@ -104,7 +92,7 @@ TEST_P(Writer, StoresThePassWithItsRecords) {
     PassSnapshot pass = TypedPass(kSample);
     pass.receivedUtc = QDateTime(QDate(2026, 12, 12), QTime(21, 4, 5), QTimeZone::utc());
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    const qint64 id = Archive(writer, pass);
+    const qint64 id = SubmitAndWait(writer, pass);
     ASSERT_NE(id, 0);
 
     const auto rows = Rows(QStringLiteral(
@@ -156,10 +144,10 @@ TEST_P(Writer, StoresThePassWithItsRecords) {
 TEST_P(Writer, LaterVersionsReplaceTheRowAndAllItsRecords) {
     ArchiveWriter writer(QuickConfig(location_));
     PassSnapshot pass = TypedPass(kSample);
-    const qint64 id = Archive(writer, pass);
+    const qint64 id = SubmitAndWait(writer, pass);
     pass.text = PassText({"DA2ROV", "S2 A8 21 54 D5"});
     pass.source = PassSource::Fldigi;
-    EXPECT_EQ(Archive(writer, pass), id);
+    EXPECT_EQ(SubmitAndWait(writer, pass), id);
 
     EXPECT_EQ(Count(QStringLiteral("passes")), 1);
     EXPECT_EQ(
@@ -171,7 +159,7 @@ TEST_P(Writer, LaterVersionsReplaceTheRowAndAllItsRecords) {
 
 TEST_P(Writer, AnEmptyPassHasNoRecords) {
     ArchiveWriter writer(QuickConfig(location_));
-    Archive(writer, TypedPass(PassText({"no telemetry here"})));
+    SubmitAndWait(writer, TypedPass(PassText({"no telemetry here"})));
     EXPECT_EQ(Count(QStringLiteral("passes")), 1);
     EXPECT_EQ(Count(QStringLiteral("records")), 0);
 }
@@ -182,7 +170,7 @@ TEST_P(Writer, LiveLinesKeepTheirArrivalTimes) {
     pass.source = PassSource::Follow;
     const QDateTime t(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
     pass.lineArrivals = {t, QDateTime(), t.addSecs(7)};
-    Archive(writer, pass);
+    SubmitAndWait(writer, pass);
     const auto rows =
         Rows(QStringLiteral("SELECT record, received_utc FROM records ORDER BY record"));
     ASSERT_EQ(rows.size(), 2);
@@ -194,12 +182,12 @@ TEST_P(Writer, ContinuesAnArchivedPassAndKeepsItsStation) {
     qint64 id = 0;
     {
         ArchiveWriter first(QuickConfig(location_, QStringLiteral("FIRST")));
-        id = Archive(first, TypedPass(kSample));
+        id = SubmitAndWait(first, TypedPass(kSample));
     }
     ArchiveWriter second(QuickConfig(location_, QStringLiteral("SECOND")));
     PassSnapshot reopened = TypedPass(kSample + QStringLiteral("\r\nM2 1A2 40C"));
     reopened.archivedId = id;
-    EXPECT_EQ(Archive(second, reopened), id);
+    EXPECT_EQ(SubmitAndWait(second, reopened), id);
     EXPECT_EQ(Texts(QStringLiteral("SELECT station, m2_count FROM passes")),
               (QList<QStringList>{{"FIRST", "2"}}));
 }
@@ -208,8 +196,8 @@ TEST_P(Writer, RemovesPassesWithTheirRecords) {
     ArchiveWriter writer(QuickConfig(location_));
     PassSnapshot kept = TypedPass(kSample);
     PassSnapshot gone = TypedPass(kSample);
-    const qint64 keptId = Archive(writer, kept);
-    const qint64 goneId = Archive(writer, gone);
+    const qint64 keptId = SubmitAndWait(writer, kept);
+    const qint64 goneId = SubmitAndWait(writer, gone);
     QSignalSpy removed(&writer, &ArchiveWriter::PassesRemoved);
     writer.Remove({goneId});
     ASSERT_TRUE(WaitFor([&] { return removed.count() == 1; }));
@@ -220,7 +208,7 @@ TEST_P(Writer, RemovesPassesWithTheirRecords) {
 
     // The removed pass, edited again, is archived as a new row.
     gone.text += QStringLiteral("\r\nS1 01 02 03 04");
-    const qint64 again = Archive(writer, gone);
+    const qint64 again = SubmitAndWait(writer, gone);
     EXPECT_NE(again, goneId);
     EXPECT_NE(again, keptId);
     EXPECT_EQ(Count(QStringLiteral("passes")), 2);
@@ -267,14 +255,14 @@ TEST_P(Writer, StoresTheRecordingOfAPass) {
     PassSnapshot pass = TypedPass(kSample);
     pass.source = *SourceOfKind(QStringLiteral("audio"));
     pass.audioPath = QStringLiteral("/data/kestivo/audio/2026-12-13T14-05-09Z.flac");
-    const qint64 id = Archive(writer, pass);
+    const qint64 id = SubmitAndWait(writer, pass);
     ASSERT_NE(id, 0);
     pass.audioPath.clear();
     pass.text += QStringLiteral("\r\nM2 1A2 3F4");
-    Archive(writer, pass);
+    SubmitAndWait(writer, pass);
     EXPECT_EQ(Texts(QStringLiteral("SELECT source, audio_path FROM passes")),
               (QList<QStringList>{{"audio", "/data/kestivo/audio/2026-12-13T14-05-09Z.flac"}}));
-    Archive(writer, TypedPass(kSample));
+    SubmitAndWait(writer, TypedPass(kSample));
     EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM passes WHERE audio_path IS NULL")).toInt(),
               1);
 }
@@ -294,7 +282,7 @@ TEST_P(Writer, MigratesTheLayoutBeforeRecordings) {
     ArchiveWriter writer(QuickConfig(location_));
     PassSnapshot pass = TypedPass(kSample);
     pass.audioPath = QStringLiteral("/rec/a.flac");
-    ASSERT_NE(Archive(writer, pass), 0);
+    ASSERT_NE(SubmitAndWait(writer, pass), 0);
     EXPECT_EQ(Value(VersionQuery()).toInt(), kSchemaVersion);
     EXPECT_EQ(
         Texts(QStringLiteral("SELECT source, text, audio_path FROM passes ORDER BY id")),
