@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the whole project a second time with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the unit and window tests in it (the
+# UndefinedBehaviorSanitizer and runs the unit, window and system tests in it (the
 # end-to-end and install tests run the same code under Xvfb and dpkg, slower,
 # and run in the normal build).
 # Usage: run-sanitized-tests.sh [build|test]   (both steps when not given)
@@ -38,5 +38,5 @@ if [ "$what" != build ]; then
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
   export ASAN_OPTIONS="detect_leaks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  ctest --test-dir "$build" --output-on-failure --parallel 2 -L '^(unit|window)$'
+  ctest --test-dir "$build" --output-on-failure --parallel 2 -L '^(unit|window|system)$'
 fi

@@ -156,8 +156,12 @@ TEST_P(HearingAPass, DecodesItWithItsAudioTimesAndRecordsIt) {
     QSignalSpy ended(player, &QProcess::finished);
     ASSERT_TRUE(ended.wait(60000)) << "paplay did not end";
     const QDateTime playedOut = QDateTime::currentDateTimeUtc();
-    // The text comes seconds behind the audio; the pass ends with "+".
-    log.waitFor([&] { return log.passText.trimmed().endsWith(u'+'); }, std::chrono::seconds(15));
+    // The text comes seconds behind the audio. The decoder holds its last
+    // character ("+", with nothing keyed after it) until it is stopped, which
+    // decides it: wait for the text before it, then stop.
+    const QStringList sent = Groups(keyed.pass.text);
+    log.waitFor([&] { return Groups(log.passText).size() >= sent.size() - 1; },
+                std::chrono::seconds(15));
     source.stop();
     limit.reset();
 
