@@ -17,6 +17,8 @@ if [ "$what" != test ]; then
   # compiler's eyes. Line tables are all a sanitizer report needs. The
   # libraries are compiled as one file each (a unity build: their names in
   # anonymous namespaces must differ from file to file); the tests are not.
+  # The CW decoder alone is optimised (-O1, checks included): unoptimised,
+  # its search is most of the time of every test that decodes audio.
   compiler=()
   if command -v clang++ >/dev/null; then
     compiler=(-DCMAKE_CXX_COMPILER=clang++)
@@ -27,6 +29,7 @@ if [ "$what" != test ]; then
     -DCMAKE_UNITY_BUILD=ON \
     -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" \
     -DKESTIVO_BUILD_BENCHMARKS=OFF \
+    -DKESTIVO_OPTIMISED_DECODER=ON \
     -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
