@@ -66,6 +66,9 @@ RecordingFiles::RecordingFiles(WindowFace& face, ArchiveSession& session, PassFi
     QAction* item = face_.AddMenuItem(MenuSection::Pass, QStringLiteral("Open &Audio..."),
                                       QStringLiteral("MenuFileOpenAudio"));
     connect(item, &QAction::triggered, this, &RecordingFiles::OpenAudioDialog);
+    // The recording of an archived pass, chosen in Passes, decodes as one
+    // opened here.
+    connect(&session_, &ArchiveSession::RecordingsRequested, this, &RecordingFiles::Open);
     files.HandOver(
         [](const QString& path) { return recording::IsRecordingName(path.toStdString()); },
         [this](const QStringList& paths) { Open(paths); });
