@@ -9,6 +9,7 @@
 #include "kestivo/archive/pass_snapshot.h"
 #include "kestivo/cwgen/beacon_pass.h"
 #include "kestivo/cwgen/generate.h"
+#include "kestivo/native_files.h"
 #include "kestivo/ui/archive_session.h"
 #include "kestivo/ui/fonts.h"
 #include "kestivo/ui/pass_files.h"
@@ -31,6 +32,8 @@
 #include <QtTest>
 
 #include <random>
+
+#include <unistd.h>
 
 using namespace kestivo::ui;
 using namespace std::chrono_literals;
@@ -222,6 +225,20 @@ private slots:
         const QDateTime s1 = kestivo::archive::FromUtcText(times[1]);
         QVERIFY2(m2 > begin && m2 < s1 && s1 <= begin.addSecs(std::lround(seconds) + 1),
                  qPrintable(times.join(' ') + " from " + kestivo::archive::UtcText(begin)));
+    }
+
+    // A recording whose name is not UTF-8 (kestivo $'pass-\xe9t\xe9.wav')
+    // decodes from its own bytes, and the status line names it.
+    void aNameThatIsNotUtf8Decodes() {
+        RecordingWindow w;
+        const QByteArray bytes = kestivo::files::NameToBytes(w.dir.path()) + "/pass-\xE9t\xE9.wav";
+        kestivo::cwgen::WriteAudio(bytes.toStdString(), BeaconAudio(), kRate);
+        QSignalSpy ended(w.recordings.get(), &RecordingFiles::decodingEnded);
+        QVERIFY(w.files->Open({kestivo::files::NameFromBytes(bytes)}).isEmpty());
+        const QString said = w.WaitEnd(ended);
+        QVERIFY2(said.startsWith(QStringLiteral("Decoded ")), qPrintable(said));
+        QVERIFY(w.Box().contains(QStringLiteral("M2 1A2 3F4 5B6")));
+        QVERIFY(::unlink(bytes.constData()) == 0); // QTemporaryDir passes over such names
     }
 
     // Cancel while decoding: nothing replaces the box, nothing is archived,
