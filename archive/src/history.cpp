@@ -74,11 +74,16 @@ bool QueryHistory(ArchiveConnection& c, const HistoryFilter& filter,
         q.bindValue(QStringLiteral(":satellite"), *filter.satellite);
     if (!c.Exec(q))
         return false;
+    // The few satellite labels are shared between the points rather than
+    // kept once per pass.
+    QString satellite;
     while (q.next()) {
         HistoryPoint point;
         point.receivedUtc = FromTimeColumn(q.value(0));
         point.passId = q.value(1).toLongLong();
-        point.satellite = q.value(2).toString();
+        if (const QString label = q.value(2).toString(); label != satellite)
+            satellite = label;
+        point.satellite = satellite;
         point.n = q.value(3).toInt();
         point.mean = q.value(4).toDouble();
         point.min = q.value(5).toDouble();

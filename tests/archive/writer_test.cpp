@@ -214,6 +214,45 @@ TEST_P(Writer, RemovesPassesWithTheirRecords) {
     EXPECT_EQ(Count(QStringLiteral("passes")), 2);
 }
 
+// A pass taken back is as if never handed over: still queued, it is never
+// written; written, its row and records go after the writes before it;
+// the other passes stay. Either way nothing of it waits to be kept aside.
+TEST_P(Writer, WithdrawnPassesLeaveNothingBehind) {
+    for (const bool writtenFirst : {false, true}) {
+        SCOPED_TRACE(writtenFirst ? "written before" : "still queued");
+        Probe();
+        Exec(QStringLiteral("DELETE FROM records"));
+        Exec(QStringLiteral("DELETE FROM passes"));
+        CloseProbe();
+        ArchiveWriter writer(QuickConfig(location_));
+        const PassSnapshot kept = TypedPass(kSample);
+        PassSnapshot gone = TypedPass(kSample + QStringLiteral("\r\nM2 001 0"));
+        const qint64 keptId = Archive(writer, kept);
+        QSignalSpy removed(&writer, &ArchiveWriter::PassesRemoved);
+        if (writtenFirst) {
+            ASSERT_NE(Archive(writer, gone), 0);
+            // A later version queued and taken back with it.
+            gone.text += QStringLiteral("\r\nS1 01 02 03 04");
+            writer.Submit(gone);
+        } else {
+            writer.Submit(gone);
+        }
+        writer.Withdraw(gone.key);
+        EXPECT_TRUE(writer.Flush(20s));
+        EXPECT_EQ(writer.Pending(), 0);
+        EXPECT_TRUE(writer.TakeUnwritten().isEmpty());
+        // (A pass still queued may have been taken by the writer already:
+        // then its row goes as a written one's does.)
+        if (writtenFirst) {
+            EXPECT_TRUE(WaitFor([&] { return removed.count() == 1; }));
+        }
+        EXPECT_EQ(Texts(QStringLiteral("SELECT id, text FROM passes")),
+                  (QList<QStringList>{{QString::number(keptId), kSample}}));
+        EXPECT_EQ(Texts(QStringLiteral("SELECT DISTINCT pass_id FROM records")),
+                  (QList<QStringList>{{QString::number(keptId)}}));
+    }
+}
+
 TEST_P(Writer, FlushWritesEverythingQueuedBeforeItReturns) {
     std::vector<PassSnapshot> passes;
     {
