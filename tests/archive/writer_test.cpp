@@ -227,10 +227,10 @@ TEST_P(Writer, WithdrawnPassesLeaveNothingBehind) {
         ArchiveWriter writer(QuickConfig(location_));
         const PassSnapshot kept = TypedPass(kSample);
         PassSnapshot gone = TypedPass(kSample + QStringLiteral("\r\nM2 001 0"));
-        const qint64 keptId = Archive(writer, kept);
+        const qint64 keptId = SubmitAndWait(writer, kept);
         QSignalSpy removed(&writer, &ArchiveWriter::PassesRemoved);
         if (writtenFirst) {
-            ASSERT_NE(Archive(writer, gone), 0);
+            ASSERT_NE(SubmitAndWait(writer, gone), 0);
             // A later version queued and taken back with it.
             gone.text += QStringLiteral("\r\nS1 01 02 03 04");
             writer.Submit(gone);
