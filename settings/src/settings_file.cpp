@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <unistd.h>
 
 namespace kestivo::settings {
 
@@ -40,11 +41,18 @@ constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
 Settings ReadSettingsFile(const QString& path) {
     // Only a regular file (or a link to one): a folder, a pipe or a device
     // named conf.ini would fail, block the start or never end.
-    if (!QFileInfo(path).isFile())
+    // The name goes to the system byte for byte, as when the file is written.
+    const std::optional<files::FileStamp> stamp = files::Stamp(path);
+    if (!stamp || stamp->kind != files::FileKind::Regular)
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = files::OpenToRead(path);
+    if (fd < 0)
         return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     const QByteArray text = file.read(kMaxSettingsBytes);
     return ParseSettings(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }

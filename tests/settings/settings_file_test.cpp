@@ -195,6 +195,8 @@ TEST_P(SettingsWrittenByName, ReachesTheFileAndKeepsWhatItWas) {
     EXPECT_EQ(files::ReadWholeFile(files::NameFromBytes(target), 1024, &error),
               QByteArray("AUDIO_INPUT = USB Codec\r\n"))
         << error.toStdString();
+    // What was written is read back through the same name.
+    EXPECT_EQ(ReadSettingsFile(files::NameFromBytes(written)).audioInput, "USB Codec"s);
     struct stat st {};
     ASSERT_EQ(::lstat(written.constData(), &st), 0);
     EXPECT_EQ(S_ISLNK(st.st_mode), GetParam().throughLink);
