@@ -285,7 +285,8 @@ TEST_F(AudioSourceTest, TheOperatorsHoldReachesTheDecoder) {
                      [&](const QVector<float>& mono, double sampleRate, double) {
                          ++blocks;
                          rate = sampleRate;
-                         EXPECT_NEAR(static_cast<double>(mono.size()), sampleRate / 10, 1);
+                         EXPECT_NEAR(static_cast<double>(mono.size()),
+                                     sampleRate * AudioSource::kBlockSeconds, 1);
                      });
     SourceLog log(source);
     QSignalSpy statuses(feed, &AudioFeed::decoderStatus);
