@@ -146,6 +146,8 @@ void AudioWorker::Open() {
     offsetSeconds_ = static_cast<double>(sinceStart_.nsecsElapsed()) / 1e9;
     fedSeconds_ = offsetSeconds_;
     anchored_ = false;
+    readFrames_ = 0;
+    lateSeconds_ = 0;
     pending_.clear();
     if (!passBegun_) {
         preroll_.clear();
@@ -194,7 +196,7 @@ void AudioWorker::Read() {
         return;
     watchdog_.start();
     const qsizetype frames = bytes.size() / bytesPerFrame;
-    if (frames > 0 && !anchored_)
+    if (frames > 0)
         Anchor(frames);
     for (qsizetype f = 0; f < frames; ++f) {
         const char* frame = bytes.constData() + f * bytesPerFrame;
@@ -212,14 +214,21 @@ void AudioWorker::Read() {
 // The sound system takes a while to start a stream (up to a second or more
 // on a busy machine), and its first audio was heard only just before it is
 // read: the decoder's time begins with the first audio read, as long before
-// now as that audio lasts, not at the opening.
+// now as that audio lasts, not at the opening. No audio is heard after it
+// was read: when a later read shows the clock running late (the first audio
+// had waited to be read), the text is dated that much earlier from then on.
 void AudioWorker::Anchor(qsizetype frames) {
-    anchored_ = true;
     const double now = static_cast<double>(sinceStart_.nsecsElapsed()) / 1e9;
-    offsetSeconds_ = std::max(offsetSeconds_, now - static_cast<double>(frames) / sampleRate_);
-    fedSeconds_ = offsetSeconds_;
-    if (!passBegun_)
-        prerollStart_ = offsetSeconds_;
+    if (!anchored_) {
+        anchored_ = true;
+        offsetSeconds_ = std::max(offsetSeconds_, now - static_cast<double>(frames) / sampleRate_);
+        fedSeconds_ = offsetSeconds_;
+        if (!passBegun_)
+            prerollStart_ = offsetSeconds_;
+    }
+    readFrames_ += frames;
+    const double readUntil = offsetSeconds_ + static_cast<double>(readFrames_) / sampleRate_;
+    lateSeconds_ = std::max(lateSeconds_, readUntil - now);
 }
 
 void AudioWorker::Process(const float* mono, std::size_t frames) {
@@ -268,7 +277,7 @@ void AudioWorker::Decided(const std::vector<cw::ReceivedChar>& chars) {
     passBegun_ = true;
     Deliver([&](Mailbox& m) {
         for (const cw::ReceivedChar& c : chars) {
-            const double seconds = offsetSeconds_ + c.time;
+            const double seconds = offsetSeconds_ + c.time - lateSeconds_;
             const QString text = QString::fromUcs4(&c.ch, 1);
             // Characters of one moment go together.
             if (!m.text.empty() && m.text.back().seconds == seconds)

@@ -108,6 +108,8 @@ private:
     DecoderHold hold_;
     double offsetSeconds_ = 0; // of the decoder's first sample
     bool anchored_ = false;    // offsetSeconds_ set by the first audio read
+    qint64 readFrames_ = 0;    // read since the opening
+    double lateSeconds_ = 0;   // how much later than heard the clock dates audio
     double sampleRate_ = 0;
     std::size_t blockFrames_ = 0;
     std::vector<float> pending_;  // mono samples not yet a whole block
