@@ -166,6 +166,10 @@ TEST_P(HearingAPass, DecodesItWithItsAudioTimesAndRecordsIt) {
         limit.emplace(16 * 1024);
         ASSERT_TRUE(limit->Active());
     }
+    // The pass comes once the sound card gives audio: its start of the
+    // stream is not when the pass was heard.
+    QSignalSpy blocks(source.audioFeed(), &AudioFeed::audio);
+    ASSERT_TRUE(blocks.wait(10000)) << "no audio from the input";
     const QDateTime played = QDateTime::currentDateTimeUtc();
     QProcess* player = server_->Play(keyed.wav);
     QSignalSpy ended(player, &QProcess::finished);
