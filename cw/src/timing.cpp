@@ -157,6 +157,12 @@ void TimingDecoder::Finish() {
         Decide(true);
 }
 
+std::vector<float> TimingDecoder::TakeEvidence() {
+    std::vector<float> out;
+    out.swap(evidence_);
+    return out;
+}
+
 std::vector<Segment> TimingDecoder::TakeSegments() {
     std::vector<Segment> out;
     out.swap(decided_);
@@ -683,6 +689,7 @@ void TimingDecoder::Decide(bool final) {
     }
     if (final)
         cut = size;
+    evidence_.insert(evidence_.end(), llr.begin(), llr.begin() + cut);
     frames_.erase(frames_.begin(), frames_.begin() + cut);
     levels_.erase(levels_.begin(),
                   levels_.begin() +

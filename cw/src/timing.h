@@ -49,6 +49,9 @@ public:
     void Finish();
     // Segments decided since the last call.
     std::vector<Segment> TakeSegments();
+    // The log-likelihood ratios (tone on against tone off) of the frames
+    // decided since the last call, for the search over the beacon's words.
+    std::vector<float> TakeEvidence();
 
     // Dot length in frames (estimated unless fixed).
     double Unit() const { return unit_; }
@@ -92,6 +95,7 @@ private:
     bool inLongGap_ = true; // the window starts inside a long gap, not right after a mark
     double noise_ = 0, signal_ = 0;
     std::vector<Segment> decided_;
+    std::vector<float> evidence_;                  // decided frames' ratios not yet taken
     std::array<std::complex<float>, 12> recent_{}; // the last baseband samples
     std::int64_t recentAt_ = 0;
     int sumLength_ = 1; // samples summed per frame
