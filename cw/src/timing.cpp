@@ -15,6 +15,12 @@ constexpr double kNegative = -1e300;
 // open, in seconds. The open part is searched again with the next frames.
 constexpr double kWindowSeconds = 8;
 constexpr double kLookaheadSeconds = 2.5;
+// Each window's frames' log-likelihood ratios go to the search over the
+// beacon's words up to this far behind its end, sooner than its segments,
+// which wait for the open part: the levels there are settled enough. (Ratios
+// of frames past the window, read with its last level, cost fading passes
+// half their lines; shorter windows cost weak passes some.)
+constexpr double kReleaseLagSeconds = 0.5;
 // Neighbouring samples of the filtered tone are not independent: the summed
 // log-likelihood ratios are scaled down by about the filter's share of the
 // sample rate.
@@ -150,6 +156,18 @@ void TimingDecoder::AddFrame(std::complex<float> z) {
     frames_.push_back(std::norm(sum) / static_cast<float>(sumLength_ * sumLength_));
     if (static_cast<double>(frames_.size()) >= kWindowSeconds * frameRate_)
         Decide(false);
+}
+
+// Ratios of the frames from the last released up to `until` (absolute frame
+// numbers; `llr` holds the undecided frames').
+void TimingDecoder::Publish(const std::vector<float>& llr, std::int64_t until) {
+    const std::int64_t from = std::max(released_, first_);
+    until = std::min(until, first_ + static_cast<std::int64_t>(llr.size()));
+    if (until <= from)
+        return;
+    evidence_.insert(evidence_.end(), llr.begin() + (from - first_),
+                     llr.begin() + (until - first_));
+    released_ = until;
 }
 
 void TimingDecoder::Finish() {
@@ -689,7 +707,8 @@ void TimingDecoder::Decide(bool final) {
     }
     if (final)
         cut = size;
-    evidence_.insert(evidence_.end(), llr.begin(), llr.begin() + cut);
+    Publish(llr, final ? FramesSeen()
+                       : FramesSeen() - static_cast<std::int64_t>(kReleaseLagSeconds * frameRate_));
     frames_.erase(frames_.begin(), frames_.begin() + cut);
     levels_.erase(levels_.begin(),
                   levels_.begin() +

@@ -69,6 +69,7 @@ public:
 private:
     struct Path;
     void Decide(bool final);
+    void Publish(const std::vector<float>& llr, std::int64_t until);
     double Search(double unit, double penalty, const std::vector<float>& llr,
                   std::vector<Segment>& out) const;
     void Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const;
@@ -95,7 +96,8 @@ private:
     bool inLongGap_ = true; // the window starts inside a long gap, not right after a mark
     double noise_ = 0, signal_ = 0;
     std::vector<Segment> decided_;
-    std::vector<float> evidence_;                  // decided frames' ratios not yet taken
+    std::vector<float> evidence_;                  // released frames' ratios not yet taken
+    std::int64_t released_ = 0;                    // frames whose ratios were released
     std::array<std::complex<float>, 12> recent_{}; // the last baseband samples
     std::int64_t recentAt_ = 0;
     int sumLength_ = 1; // samples summed per frame
