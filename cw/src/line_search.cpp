@@ -30,7 +30,7 @@ constexpr float kDead = -1e30f;
 // hundred more than half of it, 0 and 5 fewer than 1.5 times it.)
 constexpr double kEvidenceWeight = 1.0;
 // Paths further than this below the best (nats) are dropped.
-constexpr float kBeam = 20;
+constexpr float kBeam = 12;
 // Each character read letter by letter, outside the beacon's words, costs
 // this much (nats): it is one of the 46 symbols, where a field's digit is
 // one of 16.
@@ -201,6 +201,7 @@ struct LineSearch::Impl {
     std::deque<Link> links;
     std::int32_t linkBase = 0;
     std::int32_t committed = -1; // the last decided word's last character
+    std::int64_t decidedEnd = 0; // its frame
     std::vector<LineWord> words;
 
     explicit Impl(double rate) : frameRate(rate) { Build(); }
@@ -507,6 +508,33 @@ struct LineSearch::Impl {
             Rebase(best);
     }
 
+    // The newest of `ends` (word ends on the best path, newest first) that
+    // every live path goes through; -1 when none.
+    std::int32_t Agreed(const std::vector<std::int32_t>& ends) {
+        // Tokens older than the longest segment lead nowhere any more.
+        const int longest = *std::max_element(to.begin(), to.end());
+        const std::uint64_t recent = std::rotl((std::uint64_t{1} << (longest + 1)) - 1,
+                                               static_cast<int>((n - longest) & (kRing - 1)));
+        std::size_t candidate = 0;
+        for (int s = 0; s < states; ++s) {
+            for (std::uint64_t live = alive[static_cast<std::size_t>(s)] & recent; live != 0;
+                 live &= live - 1) {
+                const int b = std::countr_zero(live);
+                std::int32_t id =
+                    ring[static_cast<std::size_t>(s) * kRing + static_cast<std::size_t>(b)].link;
+                for (;;) {
+                    while (id > ends[candidate])
+                        id = LinkAt(id).prev;
+                    if (id == ends[candidate])
+                        break;
+                    if (++candidate == ends.size())
+                        return -1;
+                }
+            }
+        }
+        return ends[candidate];
+    }
+
     // The best path's words that lie far enough behind are decided; paths
     // that read them otherwise are dropped.
     void Commit(bool all) {
@@ -534,13 +562,21 @@ struct LineSearch::Impl {
         std::vector<std::int32_t> chain;
         for (std::int32_t id = head; id > committed; id = LinkAt(id).prev)
             chain.push_back(id);
+        // The newest word every live path agrees on, and the newest of the
+        // best path's that lies kDecideSeconds behind.
+        std::vector<std::int32_t> ends;
         std::int32_t until = -1;
         for (const std::int32_t id : chain) {
             const Link& l = LinkAt(id);
-            if (l.wordEnd && (all || l.end <= n - lag)) {
+            if (!l.wordEnd)
+                continue;
+            ends.push_back(id);
+            if (until < 0 && (all || l.end <= n - lag))
                 until = id;
-                break;
-            }
+        }
+        if (!all && !ends.empty() && ends.front() > until) {
+            const std::int32_t agreed = Agreed(ends);
+            until = std::max(until, agreed);
         }
         if (until < 0)
             return;
@@ -560,6 +596,7 @@ struct LineSearch::Impl {
                 break;
         }
         committed = until;
+        decidedEnd = LinkAt(until).end * binFrames;
         // Every path from here on goes through the decided words.
         for (int s = 0; s < states; ++s) {
             std::uint64_t& mask = alive[static_cast<std::size_t>(s)];
@@ -634,7 +671,9 @@ std::int64_t LineSearch::DecidedUntil() const {
     if (impl_->binFrames == 0)
         return 0;
     const auto lag = static_cast<std::int64_t>(kDecideSeconds * impl_->frameRate);
-    return impl_->n * impl_->binFrames - lag;
+    // Later words end after the last decided one, and after the frames the
+    // best path decides by itself.
+    return std::max(impl_->decidedEnd, impl_->n * impl_->binFrames - lag);
 }
 
 } // namespace kestivo::cw

@@ -6,9 +6,10 @@
 // handful of tags, not a string of separate mark and gap decisions, so a weak
 // signal's words come through whole where single elements would not.
 //
-// Frames go in as the timing search finalises their log-likelihood ratios;
-// a word is decided once it lies kDecideSeconds behind the newest frame, on
-// the best path then, and every path that disagrees with it is dropped.
+// Frames go in as the timing search releases their log-likelihood ratios. A
+// word is decided as soon as every path still open reads it alike, and at
+// the latest once it lies kDecideSeconds behind the newest frame, as the best
+// path then reads it; every path that disagrees with it is dropped.
 #pragma once
 
 #include "kestivo/cw/grammar.h"
@@ -55,7 +56,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// How far behind the newest frame a word is decided.
-inline constexpr double kDecideSeconds = 1.0;
+// How far behind the newest frame a word is decided at the latest. Forced
+// sooner, weak passes lose lines to readings later frames would have
+// overturned: at 20 WPM -12 dB 36 % of lines at 1 s, 48 % at 2.5 s, 55 % at
+// 4 s, 57 % at 6 s.
+inline constexpr double kDecideSeconds = 4;
 
 } // namespace kestivo::cw

@@ -130,8 +130,8 @@ TEST(LineSearch, SameTextForAnyPieces) {
         EXPECT_EQ(Read(llr, 15, piece), whole) << piece;
 }
 
-// A word is decided soon after it ends, not when the audio does: once the
-// frames reach kDecideSeconds and a word gap past its last mark.
+// A clear word is decided soon after it ends, once every path still open
+// reads it alike: a second after its last mark, well before kDecideSeconds.
 TEST(LineSearch, DecidesAWordSoonAfterItEnds) {
     std::mt19937 random(3);
     const double unit = 15;
@@ -149,7 +149,7 @@ TEST(LineSearch, DecidesAWordSoonAfterItEnds) {
         }
     ASSERT_GT(s1End, 0u);
     LineSearch search(kFrameRate);
-    const auto soon = s1End + static_cast<std::size_t>((kDecideSeconds + 0.5) * kFrameRate);
+    const auto soon = s1End + static_cast<std::size_t>(1.0 * kFrameRate);
     search.Add(llr.data(), soon, unit);
     const std::vector<LineWord> words = search.TakeWords();
     ASSERT_EQ(words.size(), 1u);
