@@ -31,6 +31,8 @@ constexpr float kDead = -1e30f;
 constexpr double kEvidenceWeight = 1.0;
 // Paths further than this below the best (nats) are dropped.
 constexpr float kBeam = 12;
+// Characters kept for the paths before the dead ones are dropped.
+constexpr std::size_t kMostLinks = 1 << 15;
 // Each character read letter by letter, outside the beacon's words, costs
 // this much (nats): it is one of the 46 symbols, where a field's digit is
 // one of 16.
@@ -506,6 +508,8 @@ struct LineSearch::Impl {
             Commit(false);
         if ((n & 255) == 0)
             Rebase(best);
+        if (links.size() > kMostLinks)
+            Compact();
     }
 
     // The newest of `ends` (word ends on the best path, newest first) that
@@ -618,6 +622,47 @@ struct LineSearch::Impl {
             ++linkBase;
         }
         LinkAt(committed).prev = -1;
+    }
+
+    // Only characters on live paths are kept (a long silence decides no
+    // word, while noise keeps starting letters that die). Their numbers stay
+    // in order, as the check of a path against the decided word needs.
+    void Compact() {
+        std::vector<bool> keep(links.size(), false);
+        auto mark = [&](std::int32_t id) {
+            while (id >= linkBase && !keep[static_cast<std::size_t>(id - linkBase)]) {
+                keep[static_cast<std::size_t>(id - linkBase)] = true;
+                id = LinkAt(id).prev;
+            }
+        };
+        mark(committed);
+        for (int s = 0; s < states; ++s)
+            for (std::uint64_t live = alive[static_cast<std::size_t>(s)]; live != 0;
+                 live &= live - 1)
+                mark(ring[static_cast<std::size_t>(s) * kRing +
+                          static_cast<std::size_t>(std::countr_zero(live))]
+                         .link);
+        std::vector<std::int32_t> renumbered(links.size(), -1);
+        std::deque<Link> kept;
+        for (std::size_t i = 0; i < links.size(); ++i)
+            if (keep[i]) {
+                renumbered[i] = linkBase + static_cast<std::int32_t>(kept.size());
+                kept.push_back(links[i]);
+            }
+        auto map = [&](std::int32_t id) {
+            return id < linkBase ? id : renumbered[static_cast<std::size_t>(id - linkBase)];
+        };
+        for (Link& l : kept)
+            l.prev = map(l.prev);
+        for (int s = 0; s < states; ++s)
+            for (std::uint64_t live = alive[static_cast<std::size_t>(s)]; live != 0;
+                 live &= live - 1) {
+                Token& t = ring[static_cast<std::size_t>(s) * kRing +
+                                static_cast<std::size_t>(std::countr_zero(live))];
+                t.link = map(t.link);
+            }
+        committed = map(committed);
+        links = std::move(kept);
     }
 
     // Scores and sums keep growing with the audio; taking the same amount

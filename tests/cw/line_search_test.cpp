@@ -130,6 +130,21 @@ TEST(LineSearch, SameTextForAnyPieces) {
         EXPECT_EQ(Read(llr, 15, piece), whole) << piece;
 }
 
+// After minutes of noise, in which the letters that noise starts and drops
+// pile up, a line still reads whole.
+TEST(LineSearch, ReadsALineAfterLongNoise) {
+    std::mt19937 random(4);
+    const double unit = 15;
+    std::vector<bool> keyed(static_cast<std::size_t>(8 * 60 * kFrameRate), false);
+    const std::vector<bool> line = Key("DA2ROV = M4 003 01F", unit, 20, 0.1, random);
+    keyed.insert(keyed.end(), line.begin(), line.end());
+    const std::vector<float> llr = Evidence(keyed, 2, random);
+    const std::string text = Read(llr, unit, 4096);
+    // Now and then a spike of noise reads as an "E".
+    EXPECT_TRUE(text.ends_with("DA2ROV = M4 003 01F")) << text;
+    EXPECT_LE(text.size(), std::string("DA2ROV = M4 003 01F").size() + 20) << text;
+}
+
 // A clear word is decided soon after it ends, once every path still open
 // reads it alike: a second after its last mark, well before kDecideSeconds.
 TEST(LineSearch, DecidesAWordSoonAfterItEnds) {
