@@ -21,7 +21,8 @@ inline bool IsMark(SegmentKind kind) {
 }
 
 // One decided mark or gap with what the other labels would cost (in nats,
-// 0 for the likeliest label), for the search over characters.
+// 0 for the likeliest label): the levels and the speed are estimated from
+// these.
 struct Segment {
     SegmentKind kind;
     std::int64_t start;               // first frame, counted from the channel's first frame
@@ -29,12 +30,6 @@ struct Segment {
     double costDot = 0, costDash = 0; // marks
     double costElement = 0, costChar = 0, costWord = 0; // gaps
     double evidence = 0; // marks: summed log-likelihood ratio (how sure the mark is there)
-    // Readings that noise often causes instead (1e9 where they cannot be):
-    double costHiddenDot = 1e9; // character gaps: a dot lost inside (gap, dot, gap)
-    double costDotBefore = 1e9; // ... (gap, dot, character gap)
-    double costDotAfter = 1e9;  // ... (character gap, dot, gap)
-    double costSplit = 1e9;     // dashes: a dot, a gap, a dot
-    double costMerge = 1e9;     // element gaps between two dots: the three were one dash
 };
 
 // Frames go in as the channel makes them; segments come out once later frames
@@ -75,8 +70,6 @@ private:
     void Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const;
     void EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal, bool replace);
     void InitialLevels();
-    void Alternatives(double unit, double penalty, const std::vector<double>& prefix,
-                      std::vector<Segment>& segs) const;
     // Frames by which marks read longer (gaps shorter) than keyed. The
     // coherent sum ramps the amplitude linearly over its length, and a mark's
     // edges are read near half amplitude: the sum leaves lengths as they are.
