@@ -202,8 +202,9 @@ struct LineSearch::Impl {
     // Characters on the paths, numbered from linkBase.
     std::deque<Link> links;
     std::int32_t linkBase = 0;
-    std::int32_t committed = -1; // the last decided word's last character
-    std::int64_t decidedEnd = 0; // its frame
+    std::int32_t committed = -1;    // the last decided word's last character
+    std::int64_t decidedEnd = 0;    // its frame
+    std::int64_t undecidedFrom = 0; // bin before which every word is decided
     std::vector<LineWord> words;
 
     explicit Impl(double rate) : frameRate(rate) { Build(); }
@@ -504,12 +505,33 @@ struct LineSearch::Impl {
             }
             At(s, n) = t;
         }
-        if ((n & 7) == 0)
+        if ((n & 7) == 0) {
             Commit(false);
+            Undecided();
+        }
         if ((n & 255) == 0)
             Rebase(best);
         if (links.size() > kMostLinks)
             Compact();
+    }
+
+    // The earliest bin an undecided word may end at: a word ended on some
+    // live path and not yet decided, or one still to end through a word gap.
+    void Undecided() {
+        std::int64_t from = n - to[kWordGap];
+        const int longest = *std::max_element(to.begin(), to.end());
+        const std::uint64_t recent = std::rotl((std::uint64_t{1} << (longest + 1)) - 1,
+                                               static_cast<int>((n - longest) & (kRing - 1)));
+        for (int s = 0; s < states; ++s)
+            for (std::uint64_t live = alive[static_cast<std::size_t>(s)] & recent; live != 0;
+                 live &= live - 1)
+                for (std::int32_t id = ring[static_cast<std::size_t>(s) * kRing +
+                                            static_cast<std::size_t>(std::countr_zero(live))]
+                                           .link;
+                     id > committed; id = LinkAt(id).prev)
+                    if (LinkAt(id).wordEnd)
+                        from = std::min(from, LinkAt(id).end);
+        undecidedFrom = from;
     }
 
     // The newest of `ends` (word ends on the best path, newest first) that
@@ -715,10 +737,9 @@ std::vector<LineWord> LineSearch::TakeWords() {
 std::int64_t LineSearch::DecidedUntil() const {
     if (impl_->binFrames == 0)
         return 0;
-    const auto lag = static_cast<std::int64_t>(kDecideSeconds * impl_->frameRate);
-    // Later words end after the last decided one, and after the frames the
-    // best path decides by itself.
-    return std::max(impl_->decidedEnd, impl_->n * impl_->binFrames - lag);
+    // Later words end after the last decided one, and after the earliest end
+    // any live path leaves undecided.
+    return std::max(impl_->decidedEnd, impl_->undecidedFrom * impl_->binFrames);
 }
 
 } // namespace kestivo::cw
