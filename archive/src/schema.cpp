@@ -154,7 +154,8 @@ bool AddAudioPath(ArchiveConnection& c) {
 // The next layout: each pass's records summed up per table, kept by the
 // writer beside the records (see SummarisePasses), so that the history of a
 // channel reads one row per pass rather than all of that pass's records.
-// Self-contained: the step makes the table and fills it from the records.
+// Self-contained: the step makes the table and fills it from the records,
+// and makes the passes' time index anew.
 constexpr std::array kPassSummaries{
     "CREATE TABLE pass_summaries ("
     " pass_id {ref} NOT NULL REFERENCES passes (id) ON DELETE CASCADE,"
@@ -169,6 +170,10 @@ constexpr std::array kPassSummaries{
     " mean3 DOUBLE PRECISION NOT NULL, low3 DOUBLE PRECISION NOT NULL,"
     " high3 DOUBLE PRECISION NOT NULL,"
     " PRIMARY KEY (pass_id, tag)){rows}",
+    // History reads the passes in time order with their satellite: from
+    // the index alone, never the rows that hold each pass's text.
+    "DROP INDEX IF EXISTS passes_by_time",
+    "CREATE INDEX passes_by_time ON passes (received_utc, id, satellite)",
 };
 
 bool FillPassSummaries(ArchiveConnection& c) {
@@ -180,8 +185,10 @@ struct Step {
     std::span<const char* const> statements;
     bool (*change)(ArchiveConnection&) = nullptr; // run after the statements
 };
-constexpr std::array kSteps{Step{1, kLayout1}, Step{2, {}, DropSourceCheck},
-                            Step{3, {}, TimesToMilliseconds}, Step{4, {}, AddPassVersions},
+constexpr std::array kSteps{Step{1, kLayout1},
+                            Step{2, {}, DropSourceCheck},
+                            Step{3, {}, TimesToMilliseconds},
+                            Step{4, {}, AddPassVersions},
                             Step{kAudioPathLayout, {}, AddAudioPath},
                             Step{kPassSummaryLayout, kPassSummaries, FillPassSummaries}};
 static_assert(kSteps.back().version == kSchemaVersion);
@@ -283,7 +290,8 @@ bool SummarisePasses(ArchiveConnection& c, qint64 passId) {
     if (passId == 0)
         return c.Exec(sql + QStringLiteral(" GROUP BY pass_id, tag"));
     const auto remove = c.Statement(QStringLiteral("DELETE FROM pass_summaries WHERE pass_id = ?"));
-    const auto insert = c.Statement(sql + QStringLiteral(" WHERE pass_id = ? GROUP BY pass_id, tag"));
+    const auto insert =
+        c.Statement(sql + QStringLiteral(" WHERE pass_id = ? GROUP BY pass_id, tag"));
     if (!remove || !insert)
         return false;
     remove->bindValue(0, passId);

@@ -369,23 +369,27 @@ TEST_P(Writer, SummariesFollowEveryChangeOfTheRecords) {
              SubmitAndWait(writer, a);
          },
          1 + 2},
-        {"an edit leaves no records", [&] {
+        {"an edit leaves no records",
+         [&] {
              a.text = PassText({"RU2VEZ"});
              SubmitAndWait(writer, a);
          },
          2},
-        {"an earlier text restored", [&] {
+        {"an earlier text restored",
+         [&] {
              a.text = kSample;
              a.earlierTexts = {{PassText({"RU2VEZ"}), VersionReason::Restore}};
              SubmitAndWait(writer, a);
          },
          5 + 2},
-        {"a withdrawal", [&] {
+        {"a withdrawal",
+         [&] {
              writer.Withdraw(b.key);
              ASSERT_TRUE(WaitFor([&] { return removed.count() == 1; }));
          },
          5},
-        {"a removal", [&] {
+        {"a removal",
+         [&] {
              writer.Remove({aId});
              ASSERT_TRUE(WaitFor([&] { return removed.count() == 2; }));
          },

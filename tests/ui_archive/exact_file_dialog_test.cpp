@@ -69,24 +69,46 @@ private slots:
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("a name in the folder") << "a.txt" << true << "top/a.txt" << "" << "";
-        QTest::newRow("a name, Open") << "a.txt" << false << "top/a.txt" << "" << "";
-        QTest::newRow("a path under it") << "sub/b.txt" << true << "top/sub/b.txt" << "" << "";
-        QTest::newRow("a path above it") << "../c.txt" << true << "c.txt" << "" << "";
-        QTest::newRow("an absolute path") << "{dir}/c.txt" << false << "c.txt" << "" << "";
+        QTest::newRow("a name in the folder") << "a.txt" << true << "top/a.txt"
+                                              << ""
+                                              << "";
+        QTest::newRow("a name, Open") << "a.txt" << false << "top/a.txt"
+                                      << ""
+                                      << "";
+        QTest::newRow("a path under it") << "sub/b.txt" << true << "top/sub/b.txt"
+                                         << ""
+                                         << "";
+        QTest::newRow("a path above it") << "../c.txt" << true << "c.txt"
+                                         << ""
+                                         << "";
+        QTest::newRow("an absolute path") << "{dir}/c.txt" << false << "c.txt"
+                                          << ""
+                                          << "";
         QTest::newRow("under the home folder") << "~/top/sub/b.txt" << true << "top/sub/b.txt"
-                                               << "" << "";
-        QTest::newRow("a folder goes into it") << "sub" << true << "" << "top/sub" << "";
-        QTest::newRow("a folder, Open") << "sub/" << false << "" << "top/sub" << "";
-        QTest::newRow("the home folder") << "~" << true << "" << "." << "";
-        QTest::newRow("the folder above") << ".." << true << "" << "." << "";
-        QTest::newRow("a missing name") << "nothing.txt" << true << "" << "top"
+                                               << ""
+                                               << "";
+        QTest::newRow("a folder goes into it") << "sub" << true << ""
+                                               << "top/sub"
+                                               << "";
+        QTest::newRow("a folder, Open") << "sub/" << false << ""
+                                        << "top/sub"
+                                        << "";
+        QTest::newRow("the home folder") << "~" << true << ""
+                                         << "."
+                                         << "";
+        QTest::newRow("the folder above") << ".." << true << ""
+                                          << "."
+                                          << "";
+        QTest::newRow("a missing name") << "nothing.txt" << true << ""
+                                        << "top"
                                         << "Cannot open {dir}/top/nothing.txt: ";
-        QTest::newRow("a missing folder") << "~/gone/a.txt" << false << "" << "top"
+        QTest::newRow("a missing folder") << "~/gone/a.txt" << false << ""
+                                          << "top"
                                           << "Cannot open {dir}/gone/a.txt: ";
         // Shown with U+FFFD, but that names no file: the list opens it.
         QTest::newRow("a name not UTF-8 typed as shown")
-            << u"odd-\uFFFD.txt"_qs << true << "" << "top" << u"Cannot open {dir}/top/odd-\uFFFD"_qs;
+            << u"odd-\uFFFD.txt"_qs << true << ""
+            << "top" << u"Cannot open {dir}/top/odd-\uFFFD"_qs;
     }
     void aTypedNameOpensAFileOrGoesIntoAFolder() {
         QFETCH(QString, typed);
@@ -118,7 +140,8 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.Folder(), QDir::cleanPath(Path(folder.toUtf8().constData())));
         problem.replace(QStringLiteral("{dir}"), dir_.path());
-        QVERIFY2(problem.isEmpty() ? Problem(dialog).isEmpty() : Problem(dialog).startsWith(problem),
+        QVERIFY2(problem.isEmpty() ? Problem(dialog).isEmpty()
+                                   : Problem(dialog).startsWith(problem),
                  qPrintable(Problem(dialog)));
         // Into a folder: the line is empty for the next name; else it keeps
         // the name to mend.
@@ -132,7 +155,9 @@ private slots:
                                QStringLiteral("Text files (*.txt)"), Path("top"));
         dialog.show();
         auto* list = dialog.findChild<QListWidget*>(QStringLiteral("FileList"));
-        auto item = [&](const QString& text) { return list->findItems(text, Qt::MatchExactly).value(0); };
+        auto item = [&](const QString& text) {
+            return list->findItems(text, Qt::MatchExactly).value(0);
+        };
         QVERIFY(item(QStringLiteral("a.txt")) != nullptr);
         item(QStringLiteral("a.txt"))->setSelected(true);
         QCOMPARE(NameLine(dialog)->text(), QStringLiteral("a.txt"));

@@ -197,11 +197,11 @@ void ExactFileDialog::FillName() {
     QStringList names;
     for (const QListWidgetItem* item : list_->selectedItems())
         names << item->text();
-    filled_ = names.size() == 1 ? names.front()
-                                : (names.isEmpty() ? QString()
-                                                   : QLatin1Char('"') +
-                                                         names.join(QStringLiteral("\" \"")) +
-                                                         QLatin1Char('"'));
+    filled_ = names.size() == 1
+                  ? names.front()
+                  : (names.isEmpty() ? QString()
+                                     : QLatin1Char('"') + names.join(QStringLiteral("\" \"")) +
+                                           QLatin1Char('"'));
     name_->setText(filled_);
     UpdateOpen();
 }
