@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace kestivo::archive {
@@ -315,6 +317,7 @@ TEST_P(Writer, MigratesTheLayoutBeforeRecordings) {
                         "('2026-12-12T21:04:05Z', 'X', '', 'fldigi', 'M2 1A2 3F4', 1, 0, 0, "
                         "0, 0, '2026-12-12T21:04:05Z')"));
     Exec(QStringLiteral("ALTER TABLE passes DROP COLUMN audio_path"));
+    Exec(QStringLiteral("DROP TABLE pass_summaries")); // a later layout's
     Exec(SetVersion(kAudioPathLayout - 1));
     CloseProbe();
 
@@ -326,6 +329,98 @@ TEST_P(Writer, MigratesTheLayoutBeforeRecordings) {
     EXPECT_EQ(
         Texts(QStringLiteral("SELECT source, text, audio_path FROM passes ORDER BY id")),
         (QList<QStringList>{{"fldigi", "M2 1A2 3F4", "NULL"}, {"typed", kSample, "/rec/a.flac"}}));
+}
+
+// Each pass's summary of its records, as the writer keeps it, and as the
+// records themselves give it; both ordered alike.
+const char* const kSummaries =
+    "SELECT pass_id, tag, n, mean0, low0, high0, mean1, low1, high1, mean2, low2, high2, mean3, "
+    "low3, high3 FROM pass_summaries ORDER BY pass_id, tag";
+const char* const kSummariesFromRecords =
+    "SELECT pass_id, tag, count(*), avg(field0), min(field0), max(field0), avg(field1), "
+    "min(field1), max(field1), avg(field2), min(field2), max(field2), avg(field3), min(field3), "
+    "max(field3) FROM records GROUP BY pass_id, tag ORDER BY pass_id, tag";
+
+// The summaries follow every change of a pass's records: new passes, an
+// edit that changes them, one that removes them all and one that brings
+// them back, a withdrawal and a removal.
+TEST_P(Writer, SummariesFollowEveryChangeOfTheRecords) {
+    ArchiveWriter writer(QuickConfig(location_));
+    PassSnapshot a = TypedPass(kSample);
+    PassSnapshot b = TypedPass(PassText({"DA2ROV", "M2 001 002", "M2 003 004", "M6 0A1 3F2 2"}));
+    qint64 aId = 0;
+    // Both the withdrawal and the removal say what they removed.
+    QSignalSpy removed(&writer, &ArchiveWriter::PassesRemoved);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        int summaries; // rows expected
+    };
+    const Step steps[] = {
+        {"two new passes",
+         [&] {
+             aId = SubmitAndWait(writer, a);
+             SubmitAndWait(writer, b);
+         },
+         5 + 2},
+        {"an edit changes the records",
+         [&] {
+             a.text = PassText({"RU2VEZ", "S1 52 C4 2A 30", "S1 01 02 03 04"});
+             SubmitAndWait(writer, a);
+         },
+         1 + 2},
+        {"an edit leaves no records",
+         [&] {
+             a.text = PassText({"RU2VEZ"});
+             SubmitAndWait(writer, a);
+         },
+         2},
+        {"an earlier text restored",
+         [&] {
+             a.text = kSample;
+             a.earlierTexts = {{PassText({"RU2VEZ"}), VersionReason::Restore}};
+             SubmitAndWait(writer, a);
+         },
+         5 + 2},
+        {"a withdrawal",
+         [&] {
+             writer.Withdraw(b.key);
+             ASSERT_TRUE(WaitFor([&] { return removed.count() == 1; }));
+         },
+         5},
+        {"a removal",
+         [&] {
+             writer.Remove({aId});
+             ASSERT_TRUE(WaitFor([&] { return removed.count() == 2; }));
+         },
+         0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        const QList<QStringList> summaries = Texts(QString::fromLatin1(kSummaries));
+        EXPECT_EQ(summaries.size(), step.summaries);
+        EXPECT_EQ(summaries, Texts(QString::fromLatin1(kSummariesFromRecords)));
+    }
+}
+
+// An archive of the layout before the summaries gains them, made from the
+// records it holds, when it is next opened.
+TEST_P(Writer, MigratesTheLayoutBeforeSummaries) {
+    {
+        ArchiveWriter writer(QuickConfig(location_));
+        SubmitAndWait(writer, TypedPass(kSample));
+    }
+    Probe();
+    Exec(QStringLiteral("DROP TABLE pass_summaries"));
+    Exec(SetVersion(kPassSummaryLayout - 1));
+    CloseProbe();
+
+    Probe();
+    EXPECT_EQ(Value(VersionQuery()).toInt(), kSchemaVersion);
+    const QList<QStringList> summaries = Texts(QString::fromLatin1(kSummaries));
+    EXPECT_EQ(summaries.size(), 5);
+    EXPECT_EQ(summaries, Texts(QString::fromLatin1(kSummariesFromRecords)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Writer, ::testing::Values(Engine::Sqlite, Engine::PostgreSql),

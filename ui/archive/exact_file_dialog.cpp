@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace kestivo::ui {
 namespace {
@@ -42,6 +45,17 @@ QStringList Patterns(const QString& filter) {
     if (open < 0 || close < open)
         return {QStringLiteral("*")};
     return filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// A typed name as a path: from the home folder for "~" and "~/...", as it
+// is when absolute, else under `folder`; "." and ".." taken out.
+QString TypedPath(const QString& folder, const QString& typed) {
+    QString path = typed;
+    if (typed == QStringLiteral("~") || typed.startsWith(QStringLiteral("~/")))
+        path = QDir::homePath() + typed.mid(1);
+    else if (!typed.startsWith(QLatin1Char('/')))
+        path = Joined(folder, typed);
+    return QDir::cleanPath(path);
 }
 
 bool Matches(const QString& shown, const QStringList& patterns) {
@@ -76,6 +90,10 @@ ExactFileDialog::ExactFileDialog(QWidget* parent, const QString& caption, const 
         filter_->addItem(filter);
         patterns_ << Patterns(filter);
     }
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("FileNameLine"));
+    auto* nameLabel = new QLabel(QStringLiteral("File &name:"), this);
+    nameLabel->setBuddy(name_);
     problem_ = new QLabel(this);
     problem_->setObjectName(QStringLiteral("FileProblem"));
     open_ = new QPushButton(QStringLiteral("&Open"), this);
@@ -93,11 +111,17 @@ ExactFileDialog::ExactFileDialog(QWidget* parent, const QString& caption, const 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(path_);
     layout->addWidget(list_, 1);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(name_, 1);
+    layout->addLayout(nameRow);
     layout->addWidget(problem_);
     layout->addLayout(buttons);
 
     connect(list_, &QListWidget::itemActivated, this, &ExactFileDialog::Activated);
-    connect(list_, &QListWidget::itemSelectionChanged, this, &ExactFileDialog::UpdateOpen);
+    connect(list_, &QListWidget::itemSelectionChanged, this, &ExactFileDialog::FillName);
+    connect(name_, &QLineEdit::textEdited, this, &ExactFileDialog::UpdateOpen);
+    connect(name_, &QLineEdit::returnPressed, this, &ExactFileDialog::OpenChosen);
     connect(filter_, &QComboBox::currentIndexChanged, this, &ExactFileDialog::List);
     connect(open_, &QPushButton::clicked, this, &ExactFileDialog::OpenChosen);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -167,7 +191,48 @@ void ExactFileDialog::Activated(QListWidgetItem* item) {
     OpenChosen();
 }
 
+void ExactFileDialog::FillName() {
+    // The names of the chosen files, as Qt's dialogs show several: each in
+    // quotes. What the list filled in opens the list's choice, byte for byte.
+    QStringList names;
+    for (const QListWidgetItem* item : list_->selectedItems())
+        names << item->text();
+    filled_ = names.size() == 1
+                  ? names.front()
+                  : (names.isEmpty() ? QString()
+                                     : QLatin1Char('"') + names.join(QStringLiteral("\" \"")) +
+                                           QLatin1Char('"'));
+    name_->setText(filled_);
+    UpdateOpen();
+}
+
+void ExactFileDialog::OpenTyped(const QString& typed) {
+    const QString path = TypedPath(folder_, typed);
+    int error = 0;
+    const std::optional<files::FileStamp> stamp = files::Stamp(path, &error);
+    if (!stamp) {
+        problem_->setText(QStringLiteral("Cannot open %1: %2")
+                              .arg(Shown(path), QString::fromLocal8Bit(std::strerror(error))));
+        return;
+    }
+    if (stamp->kind == files::FileKind::Folder) {
+        if (GoTo(path)) {
+            name_->clear();
+            filled_.clear();
+            UpdateOpen();
+        }
+        return;
+    }
+    chosen_ = {path};
+    LastFolder() = Above(path);
+    accept();
+}
+
 void ExactFileDialog::OpenChosen() {
+    if (const QString typed = name_->text(); !typed.isEmpty() && typed != filled_) {
+        OpenTyped(typed);
+        return;
+    }
     const QList<QListWidgetItem*> chosen = list_->selectedItems();
     QStringList paths;
     for (const QListWidgetItem* item : chosen)
@@ -189,7 +254,7 @@ void ExactFileDialog::OpenChosen() {
 }
 
 void ExactFileDialog::UpdateOpen() {
-    open_->setEnabled(!list_->selectedItems().isEmpty());
+    open_->setEnabled(!list_->selectedItems().isEmpty() || !name_->text().isEmpty());
 }
 
 QStringList ExactFileDialog::GetOpenFileNames(QWidget* parent, const QString& caption,

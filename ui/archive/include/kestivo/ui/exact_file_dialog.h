@@ -9,7 +9,11 @@
 // chosen filter takes (FileList; ".." first, hidden names left out), the
 // filter (FileFilter), Open and Cancel (OpenButton, CancelButton). A double
 // click or Enter on a folder goes into it, on a file opens it; several files
-// can be chosen.
+// can be chosen. The name line (FileNameLine) shows the names chosen in the
+// list, or takes a typed name or path (under the folder shown, absolute, or
+// "~/..." under the home folder): Enter or Open opens that file or goes into
+// that folder, and a name that is not there is said on the dialog
+// (FileProblem).
 #pragma once
 
 #include <QDialog>
@@ -18,6 +22,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -53,6 +58,8 @@ private:
     void List();
     void Activated(QListWidgetItem* item);
     void OpenChosen();
+    void OpenTyped(const QString& typed);
+    void FillName();
     void UpdateOpen();
 
     QString folder_;
@@ -60,6 +67,8 @@ private:
     QList<QStringList> patterns_; // of each filter
     QLabel* path_ = nullptr;
     QListWidget* list_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QString filled_; // what the list's choice put into name_
     QComboBox* filter_ = nullptr;
     QLabel* problem_ = nullptr;
     QPushButton* open_ = nullptr;
