@@ -683,6 +683,8 @@ void TimingDecoder::Decide(bool final) {
     }
     if (final)
         cut = size;
+    if (probe_)
+        probe_(first_, std::span<const float>(llr).first(static_cast<std::size_t>(cut)));
     frames_.erase(frames_.begin(), frames_.begin() + cut);
     levels_.erase(levels_.begin(),
                   levels_.begin() +

@@ -10,6 +10,9 @@
 #include <complex>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace kestivo::cw {
@@ -60,6 +63,11 @@ public:
     // Noise bandwidth (Hz) of the power the levels are measured on: the
     // coherent sum's, within the channel filter's 120 Hz.
     double NoiseBandwidth() const { return std::min(120.0, frameRate_ / sumLength_); }
+    // Sees the per-frame log-likelihood ratios of the frames as they are
+    // decided, for measuring the evidence (the first frame's number, counted
+    // from the channel's first frame, and the ratios).
+    using EvidenceProbe = std::function<void(std::int64_t, std::span<const float>)>;
+    void SetEvidenceProbe(EvidenceProbe probe) { probe_ = std::move(probe); }
     // Frames fed so far.
     std::int64_t FramesSeen() const { return first_ + static_cast<std::int64_t>(frames_.size()); }
 
@@ -95,6 +103,7 @@ private:
     std::array<std::complex<float>, 12> recent_{}; // the last baseband samples
     std::int64_t recentAt_ = 0;
     int sumLength_ = 1; // samples summed per frame
+    EvidenceProbe probe_;
 };
 
 } // namespace kestivo::cw
