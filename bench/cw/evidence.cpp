@@ -35,6 +35,7 @@ struct Options {
 
 struct Sums {
     std::vector<double> dots, gaps;
+    double toneError2 = 0, toneCount = 0;
 };
 
 double Mean(const std::vector<double>& v) {
@@ -78,7 +79,17 @@ void OnePass(const Options& o, std::uint64_t seed, Sums& sums) {
         llr.resize(static_cast<std::size_t>(first) + values.size());
         std::copy(values.begin(), values.end(), llr.begin() + first);
     });
-    decoder.Feed(audio.data(), audio.size());
+    // The oscillator's error, sampled every 0.1 s once the keying has begun.
+    for (std::size_t at = 0; at < audio.size(); at += 800) {
+        const std::size_t n = std::min<std::size_t>(800, audio.size() - at);
+        decoder.Feed(audio.data() + at, n);
+        const double t = static_cast<double>(at + n) / 8000;
+        if (t > keyer.leadSeconds + 1) {
+            const double e = decoder.ToneHz() - (o.tone + o.drift * t);
+            sums.toneError2 += e * e;
+            sums.toneCount += 1;
+        }
+    }
     decoder.Finish();
 
     // Key-down per frame (250 Hz), and the runs of the keying.
@@ -163,9 +174,9 @@ int main(int argc, char** argv) {
         return v.empty() ? 0 : 100 * n / static_cast<double>(v.size());
     };
     std::printf("dots %zu gaps %zu  true Es/N0 %.1f dB  effective %.1f dB  (d %.2f)  "
-                "dots below 0 %.1f %%  gaps above 0 %.1f %%\n",
+                "dots below 0 %.1f %%  gaps above 0 %.1f %%  tone error rms %.2f Hz\n",
                 sums.dots.size(), sums.gaps.size(), trueEsN0,
                 d > 0 ? 10 * std::log10(d * d / 2) : -99.0, d, share(sums.dots, false),
-                share(sums.gaps, true));
+                share(sums.gaps, true), std::sqrt(sums.toneError2 / std::max(1.0, sums.toneCount)));
     return 0;
 }
