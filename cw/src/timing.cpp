@@ -507,7 +507,7 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
         }
         // Few marks nearby: lean on the window's level.
         const double local = count > 0 ? sum / count - noise_ : signal_;
-        const double w = count / (count + 3 * unit_);
+        const double w = count / (count + 1.5 * unit_);
         signal[static_cast<std::size_t>(i)] =
             static_cast<float>(std::max(0.05 * noise_, w * local + (1 - w) * signal_));
     }
