@@ -79,6 +79,7 @@ private:
     void Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const;
     void EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal, bool replace);
     void InitialLevels();
+    void EstimatePhase(const std::vector<Segment>& segs);
     void Alternatives(double unit, double penalty, const std::vector<double>& prefix,
                       std::vector<Segment>& segs) const;
     // Frames by which marks read longer (gaps shorter) than keyed. The
@@ -92,6 +93,11 @@ private:
 
     double frameRate_;
     std::deque<float> frames_; // power of the undecided frames
+    std::deque<std::complex<float>> sums_; // their coherent sums (frames_ is their power)
+    // The tone's phase at each undecided frame as a unit phasor, from the
+    // marks around it (0 where none tell it): the frames are weighed
+    // coherently where it is known.
+    std::vector<std::complex<float>> phase_;
     std::deque<float> levels_; // the tone's level estimated at each of them
     std::int64_t first_ = 0;   // frame number of frames_.front()
     double unit_;
