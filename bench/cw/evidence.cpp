@@ -64,7 +64,8 @@ void OnePass(const Options& o, std::uint64_t seed, Sums& sums) {
     keyer.sampleRate = 8000;
     keyer.leadSeconds = 3;
     std::mt19937_64 random(cwgen::SeedStream(seed, 1));
-    const std::vector<float> envelope = cwgen::KeyEnvelope(cwgen::KeyText(pass.text), keyer, random);
+    const std::vector<float> envelope =
+        cwgen::KeyEnvelope(cwgen::KeyText(pass.text), keyer, random);
     cwgen::ChannelOptions channel;
     channel.snrDb = o.snr;
     channel.driftHzPerS = o.drift;
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         double v = 0;
         if (Arg(i, argc, argv, "--wpm", o.wpm) || Arg(i, argc, argv, "--snr", o.snr) ||
-            Arg(i, argc, argv, "--drift", o.drift) || Arg(i, argc, argv, "--fade-depth", o.fadeDepth) ||
+            Arg(i, argc, argv, "--drift", o.drift) ||
+            Arg(i, argc, argv, "--fade-depth", o.fadeDepth) ||
             Arg(i, argc, argv, "--fade-rate", o.fadeRate) || Arg(i, argc, argv, "--tone", o.tone) ||
             Arg(i, argc, argv, "--offset", o.offset))
             continue;
@@ -151,13 +153,12 @@ int main(int argc, char** argv) {
             o.seed = static_cast<std::uint64_t>(v);
             continue;
         }
-        std::fprintf(stderr,
-                     "Usage: kestivo-cw-evidence [--wpm N] [--snr DB] [--drift HZ_PER_S]\n"
-                     "  [--fade-depth DB] [--fade-rate HZ] [--tone HZ] [--offset HZ]\n"
-                     "  [--passes N] [--seed N]\n"
-                     "The effective Es/N0 of the decoder's per-frame evidence over dots\n"
-                     "against the dot's true Es/N0 (--offset: the channel starts this\n"
-                     "far from the tone).\n");
+        std::fprintf(stderr, "Usage: kestivo-cw-evidence [--wpm N] [--snr DB] [--drift HZ_PER_S]\n"
+                             "  [--fade-depth DB] [--fade-rate HZ] [--tone HZ] [--offset HZ]\n"
+                             "  [--passes N] [--seed N]\n"
+                             "The effective Es/N0 of the decoder's per-frame evidence over dots\n"
+                             "against the dot's true Es/N0 (--offset: the channel starts this\n"
+                             "far from the tone).\n");
         return 2;
     }
     Sums sums;

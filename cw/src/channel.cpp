@@ -123,13 +123,13 @@ void Channel::Frame(std::complex<float> z) {
         // beside a mark's, and turns it little.
         const double size = std::norm(discriminator_);
         const double noise = kNoiseShare * power_ * kNoiseShare * power_;
-        const double offset = size / (size + noise) * std::arg(discriminator_) * kFrameRate /
-                              (2 * std::numbers::pi);
+        const double offset =
+            size / (size + noise) * std::arg(discriminator_) * kFrameRate / (2 * std::numbers::pi);
         // A second-order loop: the drift rate is learnt too, so that a tone
         // drifting steadily is followed without a lag.
         // The rate leaks away over some 20 s without a tone to learn from.
-        driftPerFrame_ = std::clamp(driftPerFrame_ * (1 - kRateLeak) + kRateGain * offset, -kMostDrift / kFrameRate,
-                                    kMostDrift / kFrameRate);
+        driftPerFrame_ = std::clamp(driftPerFrame_ * (1 - kRateLeak) + kRateGain * offset,
+                                    -kMostDrift / kFrameRate, kMostDrift / kFrameRate);
         toneHz_ += kFollowGain * offset + driftPerFrame_;
         nco_crcf_set_frequency(filters_->oscillator,
                                static_cast<float>(2 * std::numbers::pi * toneHz_ / rate_));

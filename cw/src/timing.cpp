@@ -545,7 +545,8 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
     std::vector<std::uint8_t> mark(static_cast<std::size_t>(n), 0);
     for (const Segment& s : segs)
         if (IsMark(s.kind))
-            for (auto i = static_cast<int>(s.start); i < std::min<int>(n, static_cast<int>(s.start) + s.length); ++i)
+            for (auto i = static_cast<int>(s.start);
+                 i < std::min<int>(n, static_cast<int>(s.start) + s.length); ++i)
                 mark[static_cast<std::size_t>(i)] = 1;
     const int lag = sumLength_;
     // Phase steps over `lag` frames within marks, summed: prefix sums.
@@ -561,9 +562,8 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
     const int half = static_cast<int>(kPhaseSeconds * frameRate_);
     for (int i = 0; i < n; ++i) {
         const int lo = std::max(0, i - half), hi = std::min(n - 1, i + half);
-        const std::complex<double> d =
-            steps[static_cast<std::size_t>(std::max(lo, hi - lag)) + 1] -
-            steps[static_cast<std::size_t>(lo)];
+        const std::complex<double> d = steps[static_cast<std::size_t>(std::max(lo, hi - lag)) + 1] -
+                                       steps[static_cast<std::size_t>(lo)];
         const double omega = std::abs(d) > 0 ? std::arg(d) / lag : 0;
         std::complex<double> sum = 0;
         int count = 0;

@@ -92,7 +92,7 @@ private:
     void LearnUnit(const std::vector<Segment>& committed, int smear);
 
     double frameRate_;
-    std::deque<float> frames_; // power of the undecided frames
+    std::deque<float> frames_;             // power of the undecided frames
     std::deque<std::complex<float>> sums_; // their coherent sums (frames_ is their power)
     // The tone's phase at each undecided frame as a unit phasor, from the
     // marks around it (0 where none tell it): the frames are weighed

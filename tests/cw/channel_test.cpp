@@ -68,13 +68,14 @@ TEST_P(ToneFollower, StaysOnTheTone) {
     EXPECT_LT(worst, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Channel, ToneFollower,
-    testing::Values(FollowCase{"steady_strong", 0, 0, 4, 1.0},
-                    FollowCase{"steady_weak", 0, -12, 4, 5.0},
-                    FollowCase{"drift_up", 10, -9, 0, 3.5},
-                    FollowCase{"drift_down_fast", -20, -6, 3, 3.5},
-                    FollowCase{"drift_up_weak", 10, -12, 0, 5.0}),
-    [](const testing::TestParamInfo<FollowCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Channel, ToneFollower,
+                         testing::Values(FollowCase{"steady_strong", 0, 0, 4, 1.0},
+                                         FollowCase{"steady_weak", 0, -12, 4, 5.0},
+                                         FollowCase{"drift_up", 10, -9, 0, 3.5},
+                                         FollowCase{"drift_down_fast", -20, -6, 3, 3.5},
+                                         FollowCase{"drift_up_weak", 10, -12, 0, 5.0}),
+                         [](const testing::TestParamInfo<FollowCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
