@@ -30,12 +30,14 @@ namespace {
 struct Options {
     double wpm = 20, snr = -12, drift = 0, fadeDepth = 0, fadeRate = 0.1, tone = 700, offset = 0;
     int passes = 4;
+    bool fixedUnit = false; // the dot length given, not estimated
     std::uint64_t seed = 1;
 };
 
 struct Sums {
     std::vector<double> dots, gaps;
     double toneError2 = 0, toneCount = 0;
+    double levelRatio = 0, levelCount = 0; // the tone's level over noise, as estimated
 };
 
 double Mean(const std::vector<double>& v) {
@@ -75,6 +77,8 @@ void OnePass(const Options& o, std::uint64_t seed, Sums& sums) {
                                               channel, cwgen::SeedStream(seed, 2));
 
     cw::Channel decoder(8000, o.tone + o.offset, 0, true);
+    if (o.fixedUnit)
+        decoder.Timing().FixUnit(cwgen::DotSeconds(o.wpm) * 250);
     std::vector<float> llr;
     decoder.Timing().SetEvidenceProbe([&](std::int64_t first, std::span<const float> values) {
         llr.resize(static_cast<std::size_t>(first) + values.size());
@@ -92,6 +96,8 @@ void OnePass(const Options& o, std::uint64_t seed, Sums& sums) {
         }
     }
     decoder.Finish();
+    sums.levelRatio += decoder.Timing().SignalToNoise();
+    sums.levelCount += 1;
 
     // Key-down per frame (250 Hz), and the runs of the keying.
     const std::size_t frames = envelope.size() / 32;
@@ -145,6 +151,10 @@ int main(int argc, char** argv) {
             Arg(i, argc, argv, "--fade-rate", o.fadeRate) || Arg(i, argc, argv, "--tone", o.tone) ||
             Arg(i, argc, argv, "--offset", o.offset))
             continue;
+        if (std::strcmp(argv[i], "--fixed-unit") == 0) {
+            o.fixedUnit = true;
+            continue;
+        }
         if (Arg(i, argc, argv, "--passes", v)) {
             o.passes = std::max(1, static_cast<int>(v));
             continue;
@@ -155,10 +165,11 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "Usage: kestivo-cw-evidence [--wpm N] [--snr DB] [--drift HZ_PER_S]\n"
                              "  [--fade-depth DB] [--fade-rate HZ] [--tone HZ] [--offset HZ]\n"
-                             "  [--passes N] [--seed N]\n"
+                             "  [--passes N] [--seed N] [--fixed-unit]\n"
                              "The effective Es/N0 of the decoder's per-frame evidence over dots\n"
                              "against the dot's true Es/N0 (--offset: the channel starts this\n"
-                             "far from the tone).\n");
+                             "far from the tone; --fixed-unit: the dot length is given, not\n"
+                             "estimated).\n");
         return 2;
     }
     Sums sums;
@@ -175,9 +186,11 @@ int main(int argc, char** argv) {
         return v.empty() ? 0 : 100 * n / static_cast<double>(v.size());
     };
     std::printf("dots %zu gaps %zu  true Es/N0 %.1f dB  effective %.1f dB  (d %.2f)  "
-                "dots below 0 %.1f %%  gaps above 0 %.1f %%  tone error rms %.2f Hz\n",
+                "dots below 0 %.1f %%  gaps above 0 %.1f %%  tone error rms %.2f Hz  "
+                "level/noise %.2f\n",
                 sums.dots.size(), sums.gaps.size(), trueEsN0,
                 d > 0 ? 10 * std::log10(d * d / 2) : -99.0, d, share(sums.dots, false),
-                share(sums.gaps, true), std::sqrt(sums.toneError2 / std::max(1.0, sums.toneCount)));
+                share(sums.gaps, true), std::sqrt(sums.toneError2 / std::max(1.0, sums.toneCount)),
+                sums.levelRatio / std::max(1.0, sums.levelCount));
     return 0;
 }
