@@ -41,6 +41,8 @@ constexpr double kFilterFrames = 1.0;
 // the carrier's phase holds over a few elements once the oscillator follows
 // the tone, and a shorter stretch holds too few marks in a weak signal.
 constexpr double kPhaseSeconds = 0.06;
+// The least level over noise (of a frame's sum) at which the phase is taken.
+constexpr double kCoherentFrom = 2.8;
 
 constexpr int kKinds = 5;
 constexpr int Index(SegmentKind k) {
@@ -542,6 +544,11 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
 void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
     const int n = static_cast<int>(frames_.size());
     phase_.assign(static_cast<std::size_t>(n), std::complex<float>(0));
+    // In a tone this weak the marks read are too often noise: a phase taken
+    // from them points the wrong way as often as not, and the true marks
+    // near them are read against it.
+    if (signal_ < kCoherentFrom * noise_)
+        return;
     std::vector<std::uint8_t> mark(static_cast<std::size_t>(n), 0);
     for (const Segment& s : segs)
         if (IsMark(s.kind))
