@@ -29,9 +29,12 @@ std::vector<int> Keying(const char* text) {
     return down;
 }
 
-// Deflection of the evidence summed over each dot against each element gap:
-// (mean over dots - mean over gaps) / their pooled spread.
-double Deflection(const std::vector<int>& down, const std::vector<float>& llr) {
+// The evidence summed over each dot and over each element gap of the keying.
+struct ElementSums {
+    std::vector<double> dots, gaps;
+};
+
+ElementSums SumOverElements(const std::vector<int>& down, const std::vector<float>& llr) {
     // The frames' coherent sums end at their frame: they lag the keying a little.
     int lag = 0;
     double bestMatch = -1e300;
@@ -43,7 +46,7 @@ double Deflection(const std::vector<int>& down, const std::vector<float>& llr) {
         if (m > bestMatch)
             bestMatch = m, lag = l;
     }
-    std::vector<double> dots, gaps;
+    ElementSums sums;
     std::size_t start = 0;
     for (std::size_t f = 1; f <= down.size(); ++f) {
         if (f < down.size() && down[f] == down[start])
@@ -52,10 +55,16 @@ double Deflection(const std::vector<int>& down, const std::vector<float>& llr) {
             double s = 0;
             for (std::size_t i = start; i < f; ++i)
                 s += llr[i + static_cast<std::size_t>(lag)];
-            (down[start] ? dots : gaps).push_back(s);
+            (down[start] ? sums.dots : sums.gaps).push_back(s);
         }
         start = f;
     }
+    return sums;
+}
+
+// Deflection of the evidence summed over each dot against each element gap:
+// (mean over dots - mean over gaps) / their pooled spread.
+double Deflection(const ElementSums& sums) {
     auto mean = [](const std::vector<double>& v) {
         double s = 0;
         for (const double x : v)
@@ -69,12 +78,14 @@ double Deflection(const std::vector<int>& down, const std::vector<float>& llr) {
             s += (x - m) * (x - m);
         return s / static_cast<double>(v.size() - 1);
     };
-    return (mean(dots) - mean(gaps)) / std::sqrt((variance(dots) + variance(gaps)) / 2);
+    return (mean(sums.dots) - mean(sums.gaps)) /
+           std::sqrt((variance(sums.dots) + variance(sums.gaps)) / 2);
 }
 
-// The deflection for a carrier of `snr` (key-down power over the noise power
-// of one frame), `offsetHz` from the oscillator, its phase held.
-double EvidenceDeflection(double snr, double offsetHz, std::uint64_t seed) {
+// The sums for a carrier of `snr` (key-down power over the noise power of
+// one frame), `offsetHz` from the oscillator, its phase held, its level
+// swinging `fadeDb` peak to peak (around `snr` in dB) every 10 s.
+ElementSums KeyedEvidence(double snr, double offsetHz, double fadeDb, std::uint64_t seed) {
     const std::vector<int> down = Keying("RU2VEZ = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ "
                                          "DA2ROV = M2 1A2 3F4 = S2 9A 21 8C D2 = DA2ROV");
     std::mt19937_64 random(seed);
@@ -90,12 +101,15 @@ double EvidenceDeflection(double snr, double offsetHz, std::uint64_t seed) {
     for (std::size_t n = 0; n < down.size(); ++n) {
         const double turn =
             phase + 2 * std::numbers::pi * offsetHz * static_cast<double>(n) / kFrameRate;
-        const std::complex<double> tone = down[n] != 0 ? std::polar(std::sqrt(snr), turn) : 0.0;
+        const double t = static_cast<double>(n) / kFrameRate;
+        const double level =
+            snr * std::pow(10, fadeDb / 2 * std::cos(0.2 * std::numbers::pi * t) / 10);
+        const std::complex<double> tone = down[n] != 0 ? std::polar(std::sqrt(level), turn) : 0.0;
         const std::complex<double> z = tone + std::complex<double>(gauss(random), gauss(random));
         timing.AddFrame(std::complex<float>(z));
     }
     timing.Finish();
-    return Deflection(down, llr);
+    return SumOverElements(down, llr);
 }
 
 struct CoherenceCase {
@@ -112,7 +126,7 @@ TEST_P(Evidence, HeldPhaseIsWeighedCoherently) {
     const double snr = std::pow(10, c.snrDb / 10);
     double sum = 0;
     for (std::uint64_t seed = 1; seed <= 3; ++seed)
-        sum += EvidenceDeflection(snr, c.offsetHz, seed);
+        sum += Deflection(KeyedEvidence(snr, c.offsetHz, 0, seed));
     EXPECT_GT(sum / 3, c.leastAverage);
 }
 
@@ -124,6 +138,42 @@ INSTANTIATE_TEST_SUITE_P(Timing, Evidence,
                                          CoherenceCase{"weak_offset_down", 0, -4, 4.2},
                                          CoherenceCase{"weaker", -3, 0, 2.0}),
                          [](const testing::TestParamInfo<CoherenceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Through a fade the tone's level is followed: the dots of its trough still
+// read as marks (the evidence over a dot above 0), and the gaps at its peak
+// as gaps.
+struct FadeCase {
+    const char* name;
+    double snrDb;    // per frame, the fade's mean in dB
+    double fadeDb;   // peak to peak
+    double mostLost; // dots below 0 and gaps above 0 over half of all elements
+};
+
+class FadingEvidence : public testing::TestWithParam<FadeCase> {};
+
+TEST_P(FadingEvidence, LevelFollowsTheFade) {
+    const FadeCase& c = GetParam();
+    double wrong = 0, count = 0;
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        const ElementSums sums = KeyedEvidence(std::pow(10, c.snrDb / 10), 0, c.fadeDb, seed);
+        for (const double s : sums.dots)
+            wrong += s < 0 ? 1 : 0;
+        for (const double s : sums.gaps)
+            wrong += s > 0 ? 1 : 0;
+        count += static_cast<double>(sums.dots.size() + sums.gaps.size()) / 2;
+    }
+    EXPECT_LT(wrong / count, c.mostLost) << "wrong " << wrong << " of " << 2 * count;
+}
+
+// A level estimated over the whole window rather than the marks nearby
+// lost 0.032, 0.29 and 0.33 here.
+INSTANTIATE_TEST_SUITE_P(Timing, FadingEvidence,
+                         testing::Values(FadeCase{"steady", 0, 0, 0.06},
+                                         FadeCase{"fade_10_dB", 0, 10, 0.27},
+                                         FadeCase{"fade_16_dB", 3, 16, 0.315}),
+                         [](const testing::TestParamInfo<FadeCase>& info) {
                              return std::string(info.param.name);
                          });
 
