@@ -43,6 +43,10 @@ constexpr double kFilterFrames = 1.0;
 constexpr double kPhaseSeconds = 0.06;
 // The least level over noise (of a frame's sum) at which the phase is taken.
 constexpr double kCoherentFrom = 2.8;
+// Above this the power alone tells marks from gaps nearly without fault, and
+// the phase's errors (a keyer whose phase jumps, a frequency misjudged)
+// cost more than the coherence wins.
+constexpr double kCoherentUpTo = 9;
 
 constexpr int kKinds = 5;
 constexpr int Index(SegmentKind k) {
@@ -547,7 +551,7 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
     // In a tone this weak the marks read are too often noise: a phase taken
     // from them points the wrong way as often as not, and the true marks
     // near them are read against it.
-    if (signal_ < kCoherentFrom * noise_)
+    if (signal_ < kCoherentFrom * noise_ || signal_ > kCoherentUpTo * noise_)
         return;
     std::vector<std::uint8_t> mark(static_cast<std::size_t>(n), 0);
     for (const Segment& s : segs)

@@ -130,9 +130,9 @@ TEST_P(Evidence, HeldPhaseIsWeighedCoherently) {
     EXPECT_GT(sum / 3, c.leastAverage);
 }
 
-// Power alone gave 5.76, 4.01, 3.73, 4.03 and 2.42 here.
+// Power alone gave 4.87, 4.01, 3.73, 4.03 and 2.42 here.
 INSTANTIATE_TEST_SUITE_P(Timing, Evidence,
-                         testing::Values(CoherenceCase{"strong", 3, 0, 6.05},
+                         testing::Values(CoherenceCase{"strong", 1.5, 0, 5.1},
                                          CoherenceCase{"weak", 0, 0, 4.2},
                                          CoherenceCase{"weak_offset", 0, 3, 3.95},
                                          CoherenceCase{"weak_offset_down", 0, -4, 4.2},
