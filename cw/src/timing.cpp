@@ -211,8 +211,10 @@ void TimingDecoder::Likelihoods(const std::vector<float>& signal, std::vector<fl
         // mark, the ratios approach the coherent matched filter as the phase
         // grows sure, and stay the noncoherent one where it is not.
         const std::complex<double> z(sums_[i]);
-        const std::complex<double> told =
-            i < phase_.size() ? std::complex<double>(phase_[i]) : std::complex<double>(0);
+        // Where the tone stands high above the noise, power alone is taken.
+        const std::complex<double> told = i < phase_.size() && signal[i] < kCoherentUpTo * noise_
+                                              ? std::complex<double>(phase_[i])
+                                              : std::complex<double>(0);
         double best = -1e300;
         for (int octave = -4; octave <= 1; ++octave) {
             const double snr = std::ldexp(signal[i] / noise_, octave);
@@ -551,7 +553,7 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
     // In a tone this weak the marks read are too often noise: a phase taken
     // from them points the wrong way as often as not, and the true marks
     // near them are read against it.
-    if (signal_ < kCoherentFrom * noise_ || signal_ > kCoherentUpTo * noise_)
+    if (signal_ < kCoherentFrom * noise_)
         return;
     std::vector<std::uint8_t> mark(static_cast<std::size_t>(n), 0);
     for (const Segment& s : segs)
