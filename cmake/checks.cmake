@@ -1,11 +1,24 @@
 # Guards that keep a target from building without the project's warnings and
 # a test from running without a label (`ctest -L unit` would never see it).
 
+# The labels a test carries, one each; the test command runs them all.
+#   unit     fast and self-contained: the core, tools, settings, corpus
+#            replays, stand-in servers inside the test process (seconds)
+#   window   Qt Test windows on the offscreen platform
+#   system   starts a server or other programs, or plays audio in real time
+#            through a sound server: PostgreSQL, PulseAudio, fldigi
+#   e2e      the real program under Xvfb
+#   install  the installed tree and the Debian package
+set(KESTIVO_TEST_LABELS unit window system e2e install)
+
 # kestivo_label_tests(<label>): every test of the calling folder that has no
 # LABELS of its own gets <label> once the folder is read (also after an early
 # return()). Tests found by gtest_discover_tests name their labels in its
 # PROPERTIES, since they exist only at test time.
 function(kestivo_label_tests label)
+  if(NOT label IN_LIST KESTIVO_TEST_LABELS)
+    message(FATAL_ERROR "kestivo_label_tests(${label}): not one of ${KESTIVO_TEST_LABELS}")
+  endif()
   set_property(DIRECTORY PROPERTY KESTIVO_TEST_LABEL ${label})
   cmake_language(DEFER CALL _kestivo_label_unlabelled_tests)
 endfunction()
@@ -17,7 +30,15 @@ function(_kestivo_label_unlabelled_tests)
     get_test_property(${test} LABELS labels)
     if(NOT labels)
       set_tests_properties(${test} PROPERTIES LABELS ${label})
+      continue()
     endif()
+    # A label of its own must be one of the table's, or no labelled run
+    # would pick the test up.
+    foreach(one IN LISTS labels)
+      if(NOT one IN_LIST KESTIVO_TEST_LABELS)
+        message(FATAL_ERROR "test ${test} has the label ${one}, not one of ${KESTIVO_TEST_LABELS}")
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 

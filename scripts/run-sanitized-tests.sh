@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the whole project a second time with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the unit and window tests in it (the
+# UndefinedBehaviorSanitizer and runs the unit, window and system tests in it (the
 # end-to-end and install tests run the same code under Xvfb and dpkg, slower,
 # and run in the normal build).
 # Usage: run-sanitized-tests.sh [build|test]   (both steps when not given)
@@ -17,6 +17,8 @@ if [ "$what" != test ]; then
   # compiler's eyes. Line tables are all a sanitizer report needs. The
   # libraries are compiled as one file each (a unity build: their names in
   # anonymous namespaces must differ from file to file); the tests are not.
+  # The CW decoder alone is optimised (-O1, checks included): unoptimised,
+  # its search is most of the time of every test that decodes audio.
   compiler=()
   if command -v clang++ >/dev/null; then
     compiler=(-DCMAKE_CXX_COMPILER=clang++)
@@ -27,6 +29,7 @@ if [ "$what" != test ]; then
     -DCMAKE_UNITY_BUILD=ON \
     -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" \
     -DKESTIVO_BUILD_BENCHMARKS=OFF \
+    -DKESTIVO_OPTIMISED_DECODER=ON \
     -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
@@ -38,5 +41,5 @@ if [ "$what" != build ]; then
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
   export ASAN_OPTIONS="detect_leaks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  ctest --test-dir "$build" --output-on-failure --parallel 2 -L '^(unit|window)$'
+  ctest --test-dir "$build" --output-on-failure --parallel 2 -L '^(unit|window|system)$'
 fi

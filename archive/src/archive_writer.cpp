@@ -50,12 +50,14 @@ void WriterWorker::Drain(bool force) {
         return; // in the pause after a failure; the timer tries again
     std::map<PassKey, Version> passes;
     QList<QList<qint64>> removals;
+    QList<PassKey> withdrawals;
     quint64 serving = 0;
     {
         QMutexLocker lock(&queue_->mutex);
         serving = queue_->requested;
         passes.swap(queue_->passes);
         removals.swap(queue_->removals);
+        withdrawals.swap(queue_->withdrawals);
         queue_->working = true;
     }
     if (!connection_)
@@ -72,10 +74,11 @@ void WriterWorker::Drain(bool force) {
         emit Notice(QStringLiteral("archive %1 was deleted; writing to a new one")
                         .arg(config_.location.Describe()));
     }
-    const bool idle = passes.empty() && removals.isEmpty();
+    const bool idle = passes.empty() && removals.isEmpty() && withdrawals.isEmpty();
     if (!idle && !lockWait_.isValid())
         lockWait_.start();
-    const bool ok = idle || (WritePasses(passes) && WriteRemovals(removals));
+    const bool ok =
+        idle || (WritePasses(passes) && WriteWithdrawals(withdrawals) && WriteRemovals(removals));
     {
         QMutexLocker lock(&queue_->mutex);
         // What was not written goes back, behind nothing: a newer version
@@ -94,6 +97,7 @@ void WriterWorker::Drain(bool force) {
             }
         }
         queue_->removals = removals + queue_->removals;
+        queue_->withdrawals = withdrawals + queue_->withdrawals;
         queue_->working = false;
         queue_->lastRoundFailed = !ok;
         queue_->served = serving;
@@ -154,6 +158,23 @@ bool WriterWorker::WriteRemovals(QList<QList<qint64>>& removals) {
             it = ids.contains(it->second.id) ? rows_.erase(it) : std::next(it);
         emit PassesRemoved(ids);
         lockWait_.start();
+    }
+    return true;
+}
+
+bool WriterWorker::WriteWithdrawals(QList<PassKey>& withdrawals) {
+    while (!withdrawals.isEmpty()) {
+        const auto row = rows_.find(withdrawals.front());
+        // A pass never written here has no row to delete.
+        if (row != rows_.end()) {
+            const QList<qint64> ids{row->second.id};
+            if (!RemovePasses(*connection_, ids))
+                return false;
+            rows_.erase(row);
+            emit PassesRemoved(ids);
+            lockWait_.start();
+        }
+        withdrawals.removeFirst();
     }
     return true;
 }
@@ -248,6 +269,21 @@ void ArchiveWriter::Remove(const QList<qint64>& ids) {
     Wake(false);
 }
 
+void ArchiveWriter::Withdraw(PassKey key) {
+    if (key == 0)
+        return;
+    {
+        QMutexLocker lock(&queue_->mutex);
+        // Not written, and not kept aside at the end either.
+        queue_->passes.erase(key);
+        queue_->unconfirmed.erase(key);
+        if (queue_->stopping)
+            return;
+        queue_->withdrawals.append(key);
+    }
+    Wake(false);
+}
+
 void ArchiveWriter::Wake(bool force) {
     if (worker_ == nullptr)
         return;
@@ -284,7 +320,8 @@ bool ArchiveWriter::Flush(std::chrono::milliseconds timeout) {
 
 int ArchiveWriter::Pending() const {
     QMutexLocker lock(&queue_->mutex);
-    int count = static_cast<int>(queue_->passes.size() + queue_->removals.size());
+    int count = static_cast<int>(queue_->passes.size() + queue_->removals.size() +
+                                 queue_->withdrawals.size());
     return count + (queue_->working ? 1 : 0);
 }
 

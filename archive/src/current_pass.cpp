@@ -33,12 +33,25 @@ void CurrentPass::Edited(const BoxEdit& edit) {
     // over or deleted. Deleting a last single character is ordinary typing.
     const bool replacesAll = length_ > 0 && edit.position == 0 && edit.removed >= length_ &&
                              (edit.added > 0 || edit.removed > 1);
+    bool endedNow = false;
     if (replacesAll) {
-        const QString text = boxText_();
-        ArchiveNow();
-        if (key_ != 0 && handedOver_)
-            ended_ =
-                Ended{key_, archivedId_, receivedUtc_, source_, text, live_.LineArrivals(text)};
+        // The pass that typed over the ended one replaced by text as long as
+        // that one's: maybe the undo that brings it back, which the box
+        // shows once it holds the new text. Until then this pass is held,
+        // neither archived nor dropped.
+        const bool mayBeUndo = key_ != 0 && ended_ && ended_->next == key_ &&
+                               edit.length == EditorLength(ended_->text);
+        if (mayBeUndo) {
+            typedOver_ = TypedOver{Snapshot(), dirty_, handedOver_, keptEarlier_};
+        } else {
+            const QString text = boxText_();
+            ArchiveNow();
+            if (key_ != 0 && handedOver_) {
+                ended_ =
+                    Ended{key_, archivedId_, receivedUtc_, source_, text, live_.LineArrivals(text)};
+                endedNow = true;
+            }
+        }
         End(false);
     } else if (key_ != 0) {
         KeepEarlier(edit);
@@ -52,9 +65,12 @@ void CurrentPass::Edited(const BoxEdit& edit) {
     if (key_ == 0) {
         Begin(PassSource::Typed, QDateTime::currentDateTimeUtc());
         begunByLastEdit_ = true;
-        // The whole text of an ended pass back in the box at once: an undo.
-        resumeCandidate_ =
-            wasEmpty && ended_ && edit.position == 0 && edit.length == EditorLength(ended_->text);
+        if (endedNow)
+            ended_->next = key_;
+        // The whole text of an ended pass back in the box at once, into the
+        // empty box or over what was typed over it: an undo.
+        resumeCandidate_ = ended_ && (wasEmpty || typedOver_) && edit.position == 0 &&
+                           edit.length == EditorLength(ended_->text);
         if (resumeCandidate_)
             resumeCheck_.start();
     }
@@ -69,6 +85,7 @@ void CurrentPass::KeepEarlier(const BoxEdit& edit) {
     if (edit.removed <= 0 || !addedSinceKept_)
         return;
     addedSinceKept_ = false;
+    keptEarlier_ = true;
     earlier_.append(EarlierText{boxText_(), VersionReason::Edit});
     while (earlier_.size() > kMaxVersionsPerPass)
         earlier_.removeFirst();
@@ -79,9 +96,19 @@ void CurrentPass::ResolveResume() {
         return;
     resumeCandidate_ = false;
     resumeCheck_.stop();
-    if (!ended_ || key_ == 0 || boxText_() != ended_->text)
+    if (!ended_ || key_ == 0 || boxText_() != ended_->text) {
+        KeepTypedOver();
         return;
-    // The ended pass goes on; the one begun by the undo never was.
+    }
+    // The ended pass goes on; the one begun by the undo never was, and
+    // what the undo took away is taken back from the archive too, unless it
+    // was edited beyond typing on: then it stays a pass, as it stood.
+    if (std::optional<TypedOver> over = std::exchange(typedOver_, std::nullopt)) {
+        if (over->keptEarlier)
+            SubmitTypedOver(*over);
+        else if (over->handedOver && writer_ != nullptr)
+            writer_->Withdraw(over->pass.key);
+    }
     const Ended ended = *std::exchange(ended_, std::nullopt);
     key_ = ended.key;
     archivedId_ = ended.archivedId;
@@ -91,6 +118,31 @@ void CurrentPass::ResolveResume() {
     handedOver_ = true;
     dirty_ = false;
     timer_.stop();
+}
+
+void CurrentPass::KeepTypedOver() {
+    if (!typedOver_)
+        return;
+    // No undo after all: the pass typed over the ended one ends as it stood,
+    // archived like any pass whose whole text is replaced, and is the pass
+    // an undo may bring back now.
+    TypedOver over = *std::exchange(typedOver_, std::nullopt);
+    if (!SubmitTypedOver(over))
+        return;
+    const PassSnapshot& pass = over.pass;
+    ended_ = Ended{pass.key,    pass.archivedId, pass.receivedUtc,
+                   pass.source, pass.text,       pass.lineArrivals,
+                   key_};
+}
+
+bool CurrentPass::SubmitTypedOver(TypedOver& over) {
+    if (over.dirty && !over.pass.text.isEmpty()) {
+        over.dirty = false;
+        over.handedOver = true;
+        if (writer_ != nullptr)
+            writer_->Submit(over.pass);
+    }
+    return over.handedOver;
 }
 
 void CurrentPass::Recounted(qsizetype length) {
@@ -125,6 +177,7 @@ void CurrentPass::Begin(PassSource source, const QDateTime& receivedUtc) {
     live_.Clear();
     handedOver_ = false;
     addedSinceKept_ = true;
+    keptEarlier_ = false;
     earlier_.clear();
     seenText_.reset();
     reopens_.reset();
@@ -143,6 +196,7 @@ void CurrentPass::End(bool archive) {
     live_.Clear();
     dirty_ = false;
     handedOver_ = false;
+    keptEarlier_ = false;
     earlier_.clear();
     seenText_.reset();
     reopens_.reset();
@@ -168,6 +222,7 @@ void CurrentPass::NewPass() {
 }
 
 void CurrentPass::Forget() {
+    KeepTypedOver();
     const qsizetype length = length_;
     timer_.stop();
     earlier_.clear();

@@ -35,31 +35,27 @@ bool QueryHistory(ArchiveConnection& c, const HistoryFilter& filter,
         return c.Fail(QStringLiteral("there is no channel %1").arg(filter.channel));
     if (!c.Open())
         return false;
-    // The field column comes from the channel map, never from outside text.
-    // The channel's records are summed up per pass straight from the index
-    // that holds them side by side, and only then joined to their passes;
-    // a filter on the passes picks which passes are summed up.
-    const QString field = QStringLiteral("field%1").arg(channel->field);
-    QStringList conditions;
+    // The columns come from the channel map, never from outside text. Each
+    // pass's records are summed up by the writer (pass_summaries), so a
+    // pass is one row here however many records it holds; the passes are
+    // read in time order from their index, each one's summary of the
+    // channel's table found by its key.
+    const QString field = QString::number(channel->field);
+    QStringList conditions{QStringLiteral("s.tag = :tag")};
     if (filter.fromUtc.isValid())
-        conditions << QStringLiteral("received_utc >= :from");
+        conditions << QStringLiteral("p.received_utc >= :from");
     if (filter.toUtc.isValid())
-        conditions << QStringLiteral("received_utc <= :to");
+        conditions << QStringLiteral("p.received_utc <= :to");
     // An empty label is written out: a null text would be bound as NULL.
     if (filter.satellite && filter.satellite->isEmpty())
-        conditions << QStringLiteral("satellite = ''");
+        conditions << QStringLiteral("p.satellite = ''");
     else if (filter.satellite)
-        conditions << QStringLiteral("satellite = :satellite");
-    const QString chosen = conditions.isEmpty()
-                               ? QString()
-                               : QStringLiteral(" AND pass_id IN (SELECT id FROM passes WHERE %1)")
-                                     .arg(conditions.join(QStringLiteral(" AND ")));
+        conditions << QStringLiteral("p.satellite = :satellite");
     const QString sql =
-        QStringLiteral("SELECT p.received_utc, p.id, p.satellite, s.n, s.mean, s.low, s.high "
-                       "FROM (SELECT pass_id, count(*) AS n, avg(%1) AS mean, min(%1) AS low, "
-                       "max(%1) AS high FROM records WHERE tag = :tag%2 GROUP BY pass_id) s "
-                       "JOIN passes p ON p.id = s.pass_id ORDER BY p.received_utc, p.id")
-            .arg(field, chosen);
+        QStringLiteral("SELECT p.received_utc, p.id, p.satellite, s.n, s.mean%1, s.low%1, "
+                       "s.high%1 FROM passes p JOIN pass_summaries s ON s.pass_id = p.id "
+                       "WHERE %2 ORDER BY p.received_utc, p.id")
+            .arg(field, conditions.join(QStringLiteral(" AND ")));
 
     QSqlQuery q(c.Database());
     q.setForwardOnly(true);
@@ -74,11 +70,16 @@ bool QueryHistory(ArchiveConnection& c, const HistoryFilter& filter,
         q.bindValue(QStringLiteral(":satellite"), *filter.satellite);
     if (!c.Exec(q))
         return false;
+    // The few satellite labels are shared between the points rather than
+    // kept once per pass.
+    QString satellite;
     while (q.next()) {
         HistoryPoint point;
         point.receivedUtc = FromTimeColumn(q.value(0));
         point.passId = q.value(1).toLongLong();
-        point.satellite = q.value(2).toString();
+        if (const QString label = q.value(2).toString(); label != satellite)
+            satellite = label;
+        point.satellite = satellite;
         point.n = q.value(3).toInt();
         point.mean = q.value(4).toDouble();
         point.min = q.value(5).toDouble();

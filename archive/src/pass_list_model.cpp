@@ -3,6 +3,7 @@
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/pass_snapshot.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -34,6 +35,9 @@ const std::array<ColumnRow, PassListModel::ColumnCount> kColumns{{
     {"M6", "m6_count", Qt::DescendingOrder},
     {"Versions", "(SELECT count(*) FROM pass_versions v WHERE v.pass_id = passes.id)",
      Qt::DescendingOrder},
+    // Passes with a recording first; NULL sorts as blank, so that the pages
+    // go on by the key.
+    {"Recording", "COALESCE(audio_path, '')", Qt::DescendingOrder},
     {"First line", "substr(ltrim(text, ' \t\r\n'), 1, 200)", Qt::AscendingOrder},
 }};
 
@@ -69,6 +73,8 @@ QVariant PassListModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     if (role == Qt::TextAlignmentRole && column >= M2 && column <= Versions)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole && column == Recording && !row.audioPath.isEmpty())
+        return row.audioPath;
     if (role != Qt::DisplayRole)
         return {};
     switch (column) {
@@ -82,6 +88,8 @@ QVariant PassListModel::data(const QModelIndex& index, int role) const {
         return row.satellite;
     case FirstLine:
         return row.firstLine;
+    case Recording:
+        return row.audioPath.isEmpty() ? QString() : QFileInfo(row.audioPath).fileName();
     case Versions:
         return row.versions > 0 ? QVariant(row.versions) : QVariant(QString());
     default:
@@ -192,7 +200,7 @@ PassListModel::Page PassListModel::ReadPage(ArchiveConnection& c, Order order,
     QString sql = QStringLiteral("SELECT id, received_utc, station, satellite, m2_count, "
                                  "s1_count, m4_count, s2_count, m6_count, substr(text, 1, %1), "
                                  "(SELECT count(*) FROM pass_versions v WHERE v.pass_id = "
-                                 "passes.id), %2 FROM passes ")
+                                 "passes.id), %2, audio_path FROM passes ")
                       .arg(kTextHead)
                       .arg(key);
     if (after)
@@ -227,6 +235,7 @@ PassListModel::Page PassListModel::ReadPage(ArchiveConnection& c, Order order,
         row.firstLine = FirstLineOf(q.value(9).toString());
         row.versions = q.value(10).toInt();
         row.key = q.value(11);
+        row.audioPath = q.value(12).toString();
         page.rows.push_back(std::move(row));
     }
     page.ok = true;
@@ -243,6 +252,12 @@ int PassListModel::VersionCount(int row) const {
     return row >= 0 && row < static_cast<int>(rows_.size())
                ? rows_[static_cast<std::size_t>(row)].versions
                : 0;
+}
+
+QString PassListModel::RecordingPath(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size())
+               ? rows_[static_cast<std::size_t>(row)].audioPath
+               : QString();
 }
 
 void PassListModel::Reload() {

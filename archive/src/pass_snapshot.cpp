@@ -56,16 +56,28 @@ QString UtcText(const QDateTime& time) {
 QDateTime FromUtcText(const QString& text) {
     // Date and time are read apart and joined in UTC: a time that does not
     // exist in the local zone (a daylight saving gap) is still a UTC time.
-    // Whole seconds ("...:05Z") are the form of older archives.
+    // Whole seconds ("...:05Z") are the form of older archives. Read digit by
+    // digit: History reads a time per pass, and Qt's parsing by format costs
+    // tens of microseconds each.
     const bool seconds = text.size() == 20;
     const bool milliseconds = text.size() == 24 && text[19] == QLatin1Char('.');
-    if ((!seconds && !milliseconds) || text[10] != QLatin1Char('T') || !text.endsWith(u'Z'))
+    if ((!seconds && !milliseconds) || text[10] != QLatin1Char('T') || !text.endsWith(u'Z') ||
+        text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-') ||
+        text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':'))
         return {};
-    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-    const QTime time =
-        QTime::fromString(text.mid(11, text.size() - 12),
-                          seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm:ss.zzz"));
-    if (!date.isValid() || !time.isValid())
+    bool ok = true;
+    auto number = [&](qsizetype at, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            const char16_t c = text[i].unicode();
+            ok = ok && c >= u'0' && c <= u'9';
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), milliseconds ? number(20, 3) : 0);
+    if (!ok || !date.isValid() || !time.isValid())
         return {};
     return QDateTime(date, time, QTimeZone::utc());
 }

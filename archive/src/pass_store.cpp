@@ -3,6 +3,7 @@
 #include "kestivo/archive/archive_connection.h"
 #include "kestivo/archive/decoded_pass.h"
 #include "kestivo/archive/pass_versions.h"
+#include "schema.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -82,12 +83,18 @@ qint64 InsertPass(ArchiveConnection& c, const PassSnapshot& pass, const DecodedP
     return id;
 }
 
+// The pass's records and their summary.
 bool DeleteRecords(ArchiveConnection& c, qint64 id) {
-    const auto q = c.Statement(QStringLiteral("DELETE FROM records WHERE pass_id = ?"));
-    if (!q)
-        return false;
-    q->bindValue(0, id);
-    return c.Exec(*q);
+    for (const QString& sql : {QStringLiteral("DELETE FROM pass_summaries WHERE pass_id = ?"),
+                               QStringLiteral("DELETE FROM records WHERE pass_id = ?")}) {
+        const auto q = c.Statement(sql);
+        if (!q)
+            return false;
+        q->bindValue(0, id);
+        if (!c.Exec(*q))
+            return false;
+    }
+    return true;
 }
 
 bool InsertRecords(ArchiveConnection& c, qint64 id, const std::vector<StoredRecord>& records) {
@@ -219,7 +226,7 @@ WriteOutcome WriteInTransaction(ArchiveConnection& c, const PassSnapshot& pass,
             return {};
     }
     if (!KeepEarlierTexts(c, id, pass, station, now) || !InsertRecords(c, id, decoded.records) ||
-        !c.Commit())
+        !SummarisePasses(c, id) || !c.Commit())
         return {};
     return {id};
 }

@@ -151,14 +151,46 @@ bool AddAudioPath(ArchiveConnection& c) {
     return c.Exec(QStringLiteral("ALTER TABLE passes ADD COLUMN audio_path TEXT"));
 }
 
+// The next layout: each pass's records summed up per table, kept by the
+// writer beside the records (see SummarisePasses), so that the history of a
+// channel reads one row per pass rather than all of that pass's records.
+// Self-contained: the step makes the table and fills it from the records,
+// and makes the passes' time index anew.
+constexpr std::array kPassSummaries{
+    "CREATE TABLE pass_summaries ("
+    " pass_id {ref} NOT NULL REFERENCES passes (id) ON DELETE CASCADE,"
+    " tag TEXT NOT NULL,"
+    " n INTEGER NOT NULL,"
+    " mean0 DOUBLE PRECISION NOT NULL, low0 DOUBLE PRECISION NOT NULL,"
+    " high0 DOUBLE PRECISION NOT NULL,"
+    " mean1 DOUBLE PRECISION NOT NULL, low1 DOUBLE PRECISION NOT NULL,"
+    " high1 DOUBLE PRECISION NOT NULL,"
+    " mean2 DOUBLE PRECISION NOT NULL, low2 DOUBLE PRECISION NOT NULL,"
+    " high2 DOUBLE PRECISION NOT NULL,"
+    " mean3 DOUBLE PRECISION NOT NULL, low3 DOUBLE PRECISION NOT NULL,"
+    " high3 DOUBLE PRECISION NOT NULL,"
+    " PRIMARY KEY (pass_id, tag)){rows}",
+    // History reads the passes in time order with their satellite: from
+    // the index alone, never the rows that hold each pass's text.
+    "DROP INDEX IF EXISTS passes_by_time",
+    "CREATE INDEX passes_by_time ON passes (received_utc, id, satellite)",
+};
+
+bool FillPassSummaries(ArchiveConnection& c) {
+    return SummarisePasses(c, 0);
+}
+
 struct Step {
     int version; // the layout the step leads to
     std::span<const char* const> statements;
     bool (*change)(ArchiveConnection&) = nullptr; // run after the statements
 };
-constexpr std::array kSteps{Step{1, kLayout1}, Step{2, {}, DropSourceCheck},
-                            Step{3, {}, TimesToMilliseconds}, Step{4, {}, AddPassVersions},
-                            Step{kAudioPathLayout, {}, AddAudioPath}};
+constexpr std::array kSteps{Step{1, kLayout1},
+                            Step{2, {}, DropSourceCheck},
+                            Step{3, {}, TimesToMilliseconds},
+                            Step{4, {}, AddPassVersions},
+                            Step{kAudioPathLayout, {}, AddAudioPath},
+                            Step{kPassSummaryLayout, kPassSummaries, FillPassSummaries}};
 static_assert(kSteps.back().version == kSchemaVersion);
 
 // PostgreSQL keeps the version in a table of its own.
@@ -246,6 +278,26 @@ bool AcceptsInSnapshot(ArchiveConnection& c) {
 }
 
 } // namespace
+
+bool SummarisePasses(ArchiveConnection& c, qint64 passId) {
+    // The same aggregates the records would give when read directly: count,
+    // avg, min and max of each field, per pass and table.
+    QString sql = QStringLiteral(
+        "INSERT INTO pass_summaries (pass_id, tag, n, mean0, low0, high0, mean1, low1, high1, "
+        "mean2, low2, high2, mean3, low3, high3) SELECT pass_id, tag, count(*), avg(field0), "
+        "min(field0), max(field0), avg(field1), min(field1), max(field1), avg(field2), "
+        "min(field2), max(field2), avg(field3), min(field3), max(field3) FROM records");
+    if (passId == 0)
+        return c.Exec(sql + QStringLiteral(" GROUP BY pass_id, tag"));
+    const auto remove = c.Statement(QStringLiteral("DELETE FROM pass_summaries WHERE pass_id = ?"));
+    const auto insert =
+        c.Statement(sql + QStringLiteral(" WHERE pass_id = ? GROUP BY pass_id, tag"));
+    if (!remove || !insert)
+        return false;
+    remove->bindValue(0, passId);
+    insert->bindValue(0, passId);
+    return c.Exec(*remove) && c.Exec(*insert);
+}
 
 bool AcceptsArchive(ArchiveConnection& c) {
     // The version and the tables are read in one snapshot: another station

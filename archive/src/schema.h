@@ -2,6 +2,8 @@
 // and the steps that bring an older layout up to date.
 #pragma once
 
+#include <QtGlobal>
+
 namespace kestivo::archive {
 
 class ArchiveConnection;
@@ -9,8 +11,11 @@ class ArchiveConnection;
 // The layout that adds passes.audio_path, the recording of a pass heard
 // from a sound card.
 inline constexpr int kAudioPathLayout = 5;
+// The layout that adds pass_summaries, each pass's records summed up per
+// table (count, mean, smallest and largest of each field).
+inline constexpr int kPassSummaryLayout = 6;
 // The layout this program reads and writes.
-inline constexpr int kSchemaVersion = kAudioPathLayout;
+inline constexpr int kSchemaVersion = kPassSummaryLayout;
 
 // Creates the tables in an empty archive and migrates an older one, in one
 // transaction that other writers wait for. An archive of a newer layout is
@@ -27,5 +32,11 @@ bool AcceptsArchive(ArchiveConnection& connection);
 // The layout version stored in the archive: 0 for an empty one; -1 with the
 // connection's Error() set when it cannot be read.
 int StoredSchemaVersion(ArchiveConnection& connection);
+
+// Sums up the records of pass `passId` into pass_summaries anew, one row
+// per table it has records of (none when it has none); with 0, every pass's
+// (the table must then be empty). The writer calls it, inside the write's
+// transaction, whenever a pass's records change.
+bool SummarisePasses(ArchiveConnection& connection, qint64 passId);
 
 } // namespace kestivo::archive

@@ -32,7 +32,8 @@ struct WriterQueue {
     std::map<PassKey, Version> unconfirmed;
     quint64 lastVersion = 0;
     QList<QList<qint64>> removals;
-    bool working = false; // the worker holds items taken from the queue
+    QList<PassKey> withdrawals; // passes whose rows this writer wrote go
+    bool working = false;       // the worker holds items taken from the queue
     // Rounds asked for by Flush, and the last request that a finished round
     // had seen when it took the queue.
     quint64 requested = 0;
@@ -41,7 +42,9 @@ struct WriterQueue {
     std::atomic<bool> wakePosted{false};
     std::atomic<bool> stopping{false}; // the writer is ending: no new write begins
 
-    bool Empty() const { return passes.empty() && removals.isEmpty() && !working; }
+    bool Empty() const {
+        return passes.empty() && removals.isEmpty() && withdrawals.isEmpty() && !working;
+    }
     // Queues `version` of its pass in place of an older one that was not
     // written, carrying over the older one's earlier texts.
     void Queue(Version version);
@@ -70,6 +73,7 @@ signals:
 private:
     bool WritePasses(std::map<PassKey, Version>& passes);
     bool WriteRemovals(QList<QList<qint64>>& removals);
+    bool WriteWithdrawals(QList<PassKey>& withdrawals);
     void Failed();
     void Succeeded();
 

@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -42,15 +44,27 @@ const ArchiveLocation* SqliteArchive(int passes) {
     return kestivo::bench::LoadedArchive(Engine::Sqlite, passes);
 }
 
-// Runs the events until `done` holds; false after 30 s.
+// Runs the events until `done` holds; false after 30 s. The thread sleeps
+// between events (a short timer wakes it to look at the deadline), so its
+// CPU time is the window's own work, not a loop polling for the answer.
 bool Until(const std::function<bool()>& done) {
     const QDeadlineTimer deadline(30000);
+    QTimer wake;
+    wake.start(5);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// CPU time of the whole process (the window's and the reader's threads), ms.
+double ProcessCpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3) +
+           (static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
 }
 
 // The window shown with its rows or points in, and painted once.
@@ -107,11 +121,15 @@ void BM_HistoryWindowFirstScreen(benchmark::State& state) {
         state.SkipWithError("no archive");
         return;
     }
+    const double cpu = ProcessCpuMs();
     for (auto _ : state)
         if (!HistoryFirstScreen(*location)) {
             state.SkipWithError("the chart stayed empty");
             return;
         }
+    // The CPU column is the window's thread; this adds the reader's.
+    state.counters["process_cpu_ms"] =
+        benchmark::Counter((ProcessCpuMs() - cpu) / static_cast<double>(state.iterations()));
 }
 
 BENCHMARK(BM_PassesWindowFirstScreen)

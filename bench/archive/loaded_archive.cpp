@@ -3,6 +3,7 @@
 #include "kestivo/archive/archive_connection.h"
 #include "kestivo/archive/decoded_pass.h"
 #include "kestivo/archive/pass_snapshot.h"
+#include "schema.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -129,12 +130,16 @@ bool Populate(const ArchiveLocation& location, int passes) {
         if (!c.Commit())
             return false;
     }
+    // Loaded past the writer: each pass's records summed up as it would.
+    if (!c.Begin() || !SummarisePasses(c, 0) || !c.Commit())
+        return false;
     // As an archive in use: statistics made, and on PostgreSQL the tables
     // vacuumed as its autovacuum does after a while.
     const bool ok = location.engine == Engine::Sqlite
                         ? c.Exec(QStringLiteral("ANALYZE"))
                         : c.Exec(QStringLiteral("VACUUM ANALYZE passes")) &&
-                              c.Exec(QStringLiteral("VACUUM ANALYZE records"));
+                              c.Exec(QStringLiteral("VACUUM ANALYZE records")) &&
+                              c.Exec(QStringLiteral("VACUUM ANALYZE pass_summaries"));
     if (!ok)
         std::cerr << "the loaded archive is not ready: " << c.Error().toStdString() << '\n';
     return ok;

@@ -78,7 +78,7 @@ struct Channel::Filters {
 
 Channel::Channel(double rate, double toneHz, std::int64_t firstSample, bool follow)
     : rate_(rate), toneHz_(toneHz), firstSample_(firstSample), follow_(follow),
-      filters_(std::make_unique<Filters>(rate)), timing_(kFrameRate) {
+      filters_(std::make_unique<Filters>(rate)), timing_(kFrameRate), lines_(kFrameRate) {
     nco_crcf_set_frequency(filters_->oscillator,
                            static_cast<float>(2 * std::numbers::pi * toneHz / rate));
     decidedUntil_ = static_cast<double>(firstSample) / rate;
@@ -141,8 +141,8 @@ void Channel::Frame(std::complex<float> z) {
 void Channel::Finish() {
     timing_.Finish();
     ReadSegments();
-    EndWord();
-    Settle();
+    lines_.Finish();
+    ReadSegments();
     decidedUntil_ = FrameTime(timing_.FramesSeen()) + 1e9;
 }
 
@@ -152,136 +152,24 @@ double Channel::FrameTime(std::int64_t frame) const {
 }
 
 void Channel::ReadSegments() {
-    for (const Segment& s : timing_.TakeSegments()) {
-        const double end = FrameTime(s.start + s.length);
-        if (IsMark(s.kind)) {
-            if (word_.marks.empty())
-                wordStart_ = FrameTime(s.start);
-            ObservedMark m;
-            m.costDot = s.costDot;
-            m.costDash = s.costDash;
-            m.costDelete = std::max(1.0, 0.5 * s.evidence);
-            m.costSplit = s.costSplit;
-            m.time = end;
-            word_.marks.push_back(m);
-            lastMark_ = end;
-        } else if (s.kind == SegmentKind::WordGap || word_.marks.empty()) {
-            if (s.kind == SegmentKind::WordGap)
-                lastGap_ = s;
-            EndWord();
-        } else {
-            // Between two marks of the word; a word gap's cost is left aside.
-            word_.gapElement.push_back(s.costElement);
-            word_.gapChar.push_back(s.costChar);
-            word_.gapHiddenDot.push_back(s.costHiddenDot);
-            word_.gapMerge.push_back(s.costMerge);
-            word_.gapDotBefore.push_back(s.costDotBefore);
-            word_.gapDotAfter.push_back(s.costDotAfter);
+    for (const Segment& s : timing_.TakeSegments())
+        if (IsMark(s.kind))
+            lastMark_ = FrameTime(s.start + s.length);
+    const std::vector<float> evidence = timing_.TakeEvidence();
+    if (!evidence.empty())
+        lines_.Add(evidence.data(), evidence.size(), timing_.Unit());
+    for (LineWord& w : lines_.TakeWords()) {
+        ChannelWord c;
+        for (std::size_t i = 0; i < w.symbols.size(); ++i) {
+            c.reading.symbols.push_back(std::move(w.symbols[i]));
+            c.reading.times.push_back(FrameTime(w.ends[i]));
         }
-        decidedUntil_ = end;
+        c.reading.beacon = w.beacon;
+        c.start = FrameTime(w.start);
+        c.end = c.reading.times.empty() ? c.start : c.reading.times.back();
+        words_.push_back(std::move(c));
     }
-}
-
-void Channel::EndWord() {
-    if (word_.marks.empty())
-        return;
-    for (auto* gaps : {&word_.gapElement, &word_.gapChar, &word_.gapHiddenDot, &word_.gapMerge,
-                       &word_.gapDotBefore, &word_.gapDotAfter})
-        gaps->resize(word_.marks.size() - 1, 1e9);
-    {
-        // Two beacon words run together through a spike in the word gap
-        // between them: each is read on its own, the spike dropped.
-        LineContext context = context_;
-        if (held_)
-            context.Advance(held_->reading.Text());
-        if (auto split = SplitAtNoise(word_, ReadWord(word_, context), context)) {
-            const double secondStart = word_.marks[static_cast<std::size_t>(split->noiseMark)].time;
-            const Segment gap = lastGap_;
-            word_ = std::move(split->before);
-            lastGap_ = Segment{};
-            lastGap_.costChar = 1e9; // the first part is a word of its own
-            EndWord();
-            word_ = std::move(split->after);
-            wordStart_ = secondStart;
-            lastGap_ = gap;
-            EndWord();
-            return;
-        }
-    }
-    Held next;
-    next.observed = std::move(word_);
-    next.start = wordStart_;
-    word_ = ObservedWord{};
-    if (held_) {
-        // Two words, or one cut by a gap that came out too long?
-        WordReading second;
-        {
-            LineContext after = context_;
-            after.Advance(held_->reading.Text());
-            second = ReadWord(next.observed, after);
-        }
-        const double apart = held_->reading.margin + second.margin + held_->gapWord;
-        constexpr double kJoinable = 8;
-        if (held_->gapChar < kJoinable &&
-            held_->observed.marks.size() + next.observed.marks.size() <= 30) {
-            ObservedWord joined = held_->observed;
-            const ObservedWord& b = next.observed;
-            joined.marks.insert(joined.marks.end(), b.marks.begin(), b.marks.end());
-            joined.gapElement.push_back(held_->gapElement);
-            joined.gapChar.push_back(held_->gapChar);
-            joined.gapHiddenDot.push_back(held_->gapHiddenDot);
-            joined.gapMerge.push_back(1e9);
-            joined.gapDotBefore.push_back(held_->gapDotBefore);
-            joined.gapDotAfter.push_back(held_->gapDotAfter);
-            joined.gapElement.insert(joined.gapElement.end(), b.gapElement.begin(),
-                                     b.gapElement.end());
-            joined.gapChar.insert(joined.gapChar.end(), b.gapChar.begin(), b.gapChar.end());
-            joined.gapHiddenDot.insert(joined.gapHiddenDot.end(), b.gapHiddenDot.begin(),
-                                       b.gapHiddenDot.end());
-            joined.gapMerge.insert(joined.gapMerge.end(), b.gapMerge.begin(), b.gapMerge.end());
-            joined.gapDotBefore.insert(joined.gapDotBefore.end(), b.gapDotBefore.begin(),
-                                       b.gapDotBefore.end());
-            joined.gapDotAfter.insert(joined.gapDotAfter.end(), b.gapDotAfter.begin(),
-                                      b.gapDotAfter.end());
-            WordReading one = ReadWord(joined, context_);
-            if (one.beacon != nullptr && one.margin < apart) {
-                held_->observed = std::move(joined);
-                held_->reading = std::move(one);
-                TakeGap();
-                return;
-            }
-        }
-        Settle();
-        next.reading = std::move(second);
-    } else {
-        next.reading = ReadWord(next.observed, context_);
-    }
-    held_ = std::move(next);
-    TakeGap();
-}
-
-void Channel::TakeGap() {
-    held_->gapElement = lastGap_.costElement;
-    held_->gapChar = lastGap_.costChar;
-    held_->gapHiddenDot = lastGap_.costHiddenDot;
-    held_->gapWord = lastGap_.costWord;
-    held_->gapDotBefore = lastGap_.costDotBefore;
-    held_->gapDotAfter = lastGap_.costDotAfter;
-    lastGap_ = Segment{};
-    lastGap_.costChar = 1e9;
-}
-
-// The held word is final.
-void Channel::Settle() {
-    if (!held_)
-        return;
-    ChannelWord w;
-    w.reading = std::move(held_->reading);
-    w.start = held_->start;
-    w.end = held_->observed.marks.back().time;
-    context_.Advance(w.reading.Text());
-    words_.push_back(std::move(w));
-    held_.reset();
+    decidedUntil_ = std::max(decidedUntil_, FrameTime(lines_.DecidedUntil()));
 }
 
 std::vector<ChannelWord> Channel::TakeWords() {

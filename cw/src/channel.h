@@ -3,6 +3,7 @@
 // power goes to the timing search and the decided marks are read into words.
 #pragma once
 
+#include "line_search.h"
 #include "timing.h"
 #include "words.h"
 
@@ -47,9 +48,6 @@ private:
     struct Filters;
     void Frame(std::complex<float> z);
     void ReadSegments();
-    void EndWord();
-    void Settle();
-    void TakeGap();
     double FrameTime(std::int64_t frame) const;
 
     double rate_;
@@ -63,21 +61,7 @@ private:
     std::int64_t framesFollowed_ = 0;
     double driftPerFrame_ = 0; // Hz the oscillator moves each frame
     TimingDecoder timing_;
-    LineContext context_;
-    ObservedWord word_;
-    double wordStart_ = 0;
-    // The last word read, held until the next tells whether the word gap
-    // between them was a character gap (a word cut in two).
-    struct Held {
-        ObservedWord observed;
-        WordReading reading;
-        double start = 0;
-        // The gap after it.
-        double gapElement = 0, gapChar = 0, gapHiddenDot = 1e9, gapWord = 0, gapDotBefore = 1e9,
-               gapDotAfter = 1e9;
-    };
-    std::optional<Held> held_;
-    Segment lastGap_{};
+    LineSearch lines_;
     std::vector<ChannelWord> words_;
     double decidedUntil_ = 0;
     double lastMark_ = -1;

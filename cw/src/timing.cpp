@@ -15,6 +15,12 @@ constexpr double kNegative = -1e300;
 // open, in seconds. The open part is searched again with the next frames.
 constexpr double kWindowSeconds = 8;
 constexpr double kLookaheadSeconds = 2.5;
+// Each window's frames' log-likelihood ratios go to the search over the
+// beacon's words up to this far behind its end, sooner than its segments,
+// which wait for the open part: the levels there are settled enough. (Ratios
+// of frames past the window, read with its last level, cost fading passes
+// half their lines; shorter windows cost weak passes some.)
+constexpr double kReleaseLagSeconds = 0.5;
 // Neighbouring samples of the filtered tone are not independent: the summed
 // log-likelihood ratios are scaled down by about the filter's share of the
 // sample rate.
@@ -164,9 +170,27 @@ void TimingDecoder::AddFrame(std::complex<float> z) {
         Decide(false);
 }
 
+// Ratios of the frames from the last released up to `until` (absolute frame
+// numbers; `llr` holds the undecided frames').
+void TimingDecoder::Publish(const std::vector<float>& llr, std::int64_t until) {
+    const std::int64_t from = std::max(released_, first_);
+    until = std::min(until, first_ + static_cast<std::int64_t>(llr.size()));
+    if (until <= from)
+        return;
+    evidence_.insert(evidence_.end(), llr.begin() + (from - first_),
+                     llr.begin() + (until - first_));
+    released_ = until;
+}
+
 void TimingDecoder::Finish() {
     if (!frames_.empty())
         Decide(true);
+}
+
+std::vector<float> TimingDecoder::TakeEvidence() {
+    std::vector<float> out;
+    out.swap(evidence_);
+    return out;
 }
 
 std::vector<Segment> TimingDecoder::TakeSegments() {
@@ -391,92 +415,7 @@ double TimingDecoder::Search(double unit, double penalty, const std::vector<floa
     if (n > 0) // the start's gap runs into the window
         out.push_back(Segment{SegmentKind::WordGap, 0, n});
     std::reverse(out.begin(), out.end());
-    Alternatives(unit, penalty, prefix, out);
     return score;
-}
-
-// What the readings that noise most often causes would cost instead of the
-// decided one, for the character search: a dot lost in a gap (element gap,
-// dot, element gap read as one character gap), a dash cut by a dip (dot, gap,
-// dot), and two dots joined through a filled gap (one dash). Each is the
-// decided segments' score less the best score of the other reading, at least 0.
-void TimingDecoder::Alternatives(double unit, double penalty, const std::vector<double>& prefix,
-                                 std::vector<Segment>& segs) const {
-    const int smear = EdgeShift();
-    auto sum = [&](int a, int b) {
-        return prefix[static_cast<std::size_t>(b)] - prefix[static_cast<std::size_t>(a)];
-    };
-    auto score = [&](SegmentKind k, int a, int b) {
-        const double sign = IsMark(k) ? 1 : -1;
-        return LogDensity(k, b - a, unit, smear) +
-               kModel[static_cast<std::size_t>(Index(k))].logPrior - penalty + sign * sum(a, b);
-    };
-    auto decided = [&](const Segment& g) {
-        if (g.kind == SegmentKind::WordGap)
-            return score(SegmentKind::CharGap, g.start,
-                         g.start + g.length); // as if a character gap
-        return score(g.kind, g.start, g.start + g.length);
-    };
-    const Range dot = DurationRange(SegmentKind::Dot, unit, smear);
-    const Range gap = DurationRange(SegmentKind::ElementGap, unit, smear);
-    for (std::size_t i = 0; i < segs.size(); ++i) {
-        Segment& g = segs[i];
-        const int a = g.start, b = g.start + g.length;
-        if (g.kind == SegmentKind::CharGap ||
-            (g.kind == SegmentKind::WordGap && g.length <= 6.6 * unit)) {
-            // A lost dot: gap x, dot y, gap rest.
-            double best = kNegative;
-            for (int x = gap.from; x <= gap.to && x < g.length; ++x)
-                for (int y = dot.from; y <= dot.to && x + y + gap.from <= g.length; ++y) {
-                    const int rest = g.length - x - y;
-                    if (rest > gap.to)
-                        continue;
-                    best = std::max(best, score(SegmentKind::ElementGap, a, a + x) +
-                                              score(SegmentKind::Dot, a + x, a + x + y) +
-                                              score(SegmentKind::ElementGap, a + x + y, b));
-                }
-            g.costHiddenDot = best > kNegative / 2 ? std::max(0.0, decided(g) - best) : 1e9;
-            // A dot lost next to a character gap: gap, dot, character gap and
-            // character gap, dot, gap.
-            const Range wide = DurationRange(SegmentKind::CharGap, unit, smear);
-            double before = kNegative, after = kNegative;
-            for (int x = gap.from; x <= gap.to && x < g.length; ++x)
-                for (int y = dot.from; y <= dot.to && x + y + wide.from <= g.length; ++y) {
-                    const int rest = g.length - x - y;
-                    if (rest > wide.to)
-                        continue;
-                    before = std::max(before, score(SegmentKind::ElementGap, a, a + x) +
-                                                  score(SegmentKind::Dot, a + x, a + x + y) +
-                                                  score(SegmentKind::CharGap, a + x + y, b));
-                    after = std::max(after, score(SegmentKind::CharGap, a, b - x - y) +
-                                                score(SegmentKind::Dot, b - x - y, b - x) +
-                                                score(SegmentKind::ElementGap, b - x, b));
-                }
-            g.costDotBefore = before > kNegative / 2 ? std::max(0.0, decided(g) - before) : 1e9;
-            g.costDotAfter = after > kNegative / 2 ? std::max(0.0, decided(g) - after) : 1e9;
-        } else if (g.kind == SegmentKind::Dash) {
-            // A cut dash: dot x, gap y, dot rest.
-            double best = kNegative;
-            for (int x = dot.from; x <= dot.to && x < g.length; ++x)
-                for (int y = gap.from; y <= gap.to && x + y + dot.from <= g.length; ++y) {
-                    const int rest = g.length - x - y;
-                    if (rest > dot.to)
-                        continue;
-                    best = std::max(best, score(SegmentKind::Dot, a, a + x) +
-                                              score(SegmentKind::ElementGap, a + x, a + x + y) +
-                                              score(SegmentKind::Dot, a + x + y, b));
-                }
-            g.costSplit = best > kNegative / 2 ? std::max(0.0, decided(g) - best) : 1e9;
-        } else if (g.kind == SegmentKind::ElementGap && i > 0 && i + 1 < segs.size() &&
-                   segs[i - 1].kind == SegmentKind::Dot && segs[i + 1].kind == SegmentKind::Dot) {
-            // Two dots that were one dash.
-            const Segment& p = segs[i - 1];
-            const Segment& q = segs[i + 1];
-            const double apart = decided(p) + decided(g) + decided(q);
-            const double joined = score(SegmentKind::Dash, p.start, q.start + q.length);
-            g.costMerge = std::max(0.0, apart - joined);
-        }
-    }
 }
 
 void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal,
@@ -771,6 +710,8 @@ void TimingDecoder::Decide(bool final) {
         cut = size;
     if (probe_)
         probe_(first_, std::span<const float>(llr).first(static_cast<std::size_t>(cut)));
+    Publish(llr, final ? FramesSeen()
+                       : FramesSeen() - static_cast<std::int64_t>(kReleaseLagSeconds * frameRate_));
     frames_.erase(frames_.begin(), frames_.begin() + cut);
     sums_.erase(sums_.begin(), sums_.begin() + cut);
     phase_.clear();

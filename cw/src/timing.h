@@ -24,7 +24,8 @@ inline bool IsMark(SegmentKind kind) {
 }
 
 // One decided mark or gap with what the other labels would cost (in nats,
-// 0 for the likeliest label), for the search over characters.
+// 0 for the likeliest label): the levels and the speed are estimated from
+// these.
 struct Segment {
     SegmentKind kind;
     std::int64_t start;               // first frame, counted from the channel's first frame
@@ -32,12 +33,6 @@ struct Segment {
     double costDot = 0, costDash = 0; // marks
     double costElement = 0, costChar = 0, costWord = 0; // gaps
     double evidence = 0; // marks: summed log-likelihood ratio (how sure the mark is there)
-    // Readings that noise often causes instead (1e9 where they cannot be):
-    double costHiddenDot = 1e9; // character gaps: a dot lost inside (gap, dot, gap)
-    double costDotBefore = 1e9; // ... (gap, dot, character gap)
-    double costDotAfter = 1e9;  // ... (character gap, dot, gap)
-    double costSplit = 1e9;     // dashes: a dot, a gap, a dot
-    double costMerge = 1e9;     // element gaps between two dots: the three were one dash
 };
 
 // Frames go in as the channel makes them; segments come out once later frames
@@ -52,6 +47,9 @@ public:
     void Finish();
     // Segments decided since the last call.
     std::vector<Segment> TakeSegments();
+    // The log-likelihood ratios (tone on against tone off) of the frames
+    // decided since the last call, for the search over the beacon's words.
+    std::vector<float> TakeEvidence();
 
     // Dot length in frames (estimated unless fixed).
     double Unit() const { return unit_; }
@@ -74,14 +72,13 @@ public:
 private:
     struct Path;
     void Decide(bool final);
+    void Publish(const std::vector<float>& llr, std::int64_t until);
     double Search(double unit, double penalty, const std::vector<float>& llr,
                   std::vector<Segment>& out) const;
     void Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const;
     void EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal, bool replace);
     void InitialLevels();
     void EstimatePhase(const std::vector<Segment>& segs);
-    void Alternatives(double unit, double penalty, const std::vector<double>& prefix,
-                      std::vector<Segment>& segs) const;
     // Frames by which marks read longer (gaps shorter) than keyed. The
     // coherent sum ramps the amplitude linearly over its length, and a mark's
     // edges are read near half amplitude: the sum leaves lengths as they are.
@@ -106,6 +103,8 @@ private:
     bool inLongGap_ = true; // the window starts inside a long gap, not right after a mark
     double noise_ = 0, signal_ = 0;
     std::vector<Segment> decided_;
+    std::vector<float> evidence_;                  // released frames' ratios not yet taken
+    std::int64_t released_ = 0;                    // frames whose ratios were released
     std::array<std::complex<float>, 12> recent_{}; // the last baseband samples
     std::int64_t recentAt_ = 0;
     int sumLength_ = 1; // samples summed per frame

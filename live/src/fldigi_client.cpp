@@ -75,7 +75,7 @@ void FldigiClient::call(const QString& method, const QVariantList& params, Value
     url.setPath(QStringLiteral("/RPC2"));
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
-    request.setTransferTimeout(static_cast<int>(kTimeout.count()));
+    request.setTransferTimeout(static_cast<int>(timeout_.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = network_.post(request, xmlrpc::MethodCall(method, params));

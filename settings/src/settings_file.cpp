@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cstdlib>
+#include <optional>
+#include <unistd.h>
 
 namespace kestivo::settings {
 
@@ -38,11 +41,18 @@ constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
 Settings ReadSettingsFile(const QString& path) {
     // Only a regular file (or a link to one): a folder, a pipe or a device
     // named conf.ini would fail, block the start or never end.
-    if (!QFileInfo(path).isFile())
+    // The name goes to the system byte for byte, as when the file is written.
+    const std::optional<files::FileStamp> stamp = files::Stamp(path);
+    if (!stamp || stamp->kind != files::FileKind::Regular)
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = files::OpenToRead(path);
+    if (fd < 0)
         return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     const QByteArray text = file.read(kMaxSettingsBytes);
     return ParseSettings(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
@@ -50,27 +60,29 @@ Settings ReadSettingsFile(const QString& path) {
 QString WriteSetting(const QString& path, std::string_view key, const QString& value) {
     if (value.contains(u'\r') || value.contains(u'\n'))
         return QStringLiteral("a setting cannot hold a line break");
+    // A link to the settings file stays a link: the file it names is replaced.
+    // The name goes to the system byte for byte (native_files.h).
+    QString target = path;
+    if (char* resolved = ::realpath(files::NameToBytes(path).constData(), nullptr)) {
+        target = files::NameFromBytes(resolved);
+        std::free(resolved);
+    }
     QByteArray text;
-    if (QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-            return QStringLiteral("%1 cannot be read").arg(path);
-        text = file.read(kMaxSettingsBytes);
-        if (!file.atEnd() || file.error() != QFileDevice::NoError)
-            return QStringLiteral("%1 cannot be read whole").arg(path);
+    if (files::Stamp(target).has_value()) {
+        QString error;
+        std::optional<QByteArray> read = files::ReadWholeFile(target, kMaxSettingsBytes, &error);
+        if (!read)
+            return QStringLiteral("%1 cannot be read: %2").arg(path, error);
+        text = std::move(*read);
     }
     const QByteArray bytes = value.toUtf8();
     const std::string changed =
         WithSetting(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), key,
                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    // A link to the settings file stays a link: the file it names is replaced.
-    QSaveFile file(
-        QFileInfo(path).canonicalFilePath().isEmpty() ? path : QFileInfo(path).canonicalFilePath());
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(changed.data(), static_cast<qint64>(changed.size())) !=
-            static_cast<qint64>(changed.size()) ||
-        !file.commit())
-        return QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+    QString error;
+    if (!files::WriteWholeFile(
+            target, QByteArrayView(changed.data(), static_cast<qsizetype>(changed.size())), &error))
+        return QStringLiteral("%1 cannot be written: %2").arg(path, error);
     return {};
 }
 

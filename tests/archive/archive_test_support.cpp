@@ -78,7 +78,7 @@ void ArchiveTest::SetUp() {
     ThrowawayPostgres* server = SharedPostgres();
     ASSERT_NE(server, nullptr) << "the PostgreSQL tests need a server (package postgresql)";
     ASSERT_TRUE(server->Resume()) << server->Error().toStdString();
-    const QString database = server->CreateDatabase();
+    const QString database = server->EmptyDatabase();
     ASSERT_FALSE(database.isEmpty()) << server->Error().toStdString();
     location_ = server->Location(database);
 }

@@ -365,6 +365,65 @@ TEST_P(CurrentPassRules, UndoingTheRemovalOfEverythingContinuesThePass) {
     }
 }
 
+// Select all, type, Undo (one edit: the typing replaced by the text it
+// replaced): the pass continues, and the typing is taken back, archived or
+// not. Another text of the same length in its place is no undo: the typing
+// stays a pass, and so does the new text.
+TEST_P(CurrentPassRules, UndoingATypingOverEverythingContinuesThePass) {
+    const QString full = QString(kLines).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    struct Case {
+        const char* name;
+        bool typingArchived; // handed over before the undo
+        QString undone;      // what replaces the typing
+        QStringList texts;   // the passes archived in the end
+    };
+    const QString other = QString(kLines).replace(QLatin1Char('M'), 'X');
+    const QString tail = QStringLiteral("\r\nM2 1A2 40C");
+    const QList<Case> cases{
+        {"the same text", false, kLines, {full + tail}},
+        {"the same text, the typing archived", true, kLines, {full + tail}},
+        {"another text of its length",
+         true,
+         other,
+         {full, QStringLiteral("x"), QString(other).replace("\n", "\r\n") + tail}},
+        {"another text, the typing not yet archived",
+         false,
+         other,
+         {full, QStringLiteral("x"), QString(other).replace("\n", "\r\n") + tail}},
+    };
+    Probe(); // the tables, to empty them between cases
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM passes"));
+        Box box;
+        CurrentPass pass(writer_.get(), box.Text());
+        box.Attach(pass);
+        pass.SetArchiveDelay(1h);
+        box.Type(kLines);
+        pass.Flush();
+        Settle();
+        const auto before = Texts(QStringLiteral("SELECT id, received_utc FROM passes"));
+        box.SelectAllAndType(QStringLiteral("x"));
+        if (c.typingArchived) {
+            pass.Flush();
+            Settle();
+        }
+        box.SelectAllAndType(c.undone);
+        QCoreApplication::processEvents();
+        box.Type(QStringLiteral("\nM2 1A2 40C"));
+        pass.Flush();
+        Settle();
+        QStringList texts;
+        for (const QStringList& row : Texts(QStringLiteral("SELECT text FROM passes ORDER BY id")))
+            texts << row.front();
+        EXPECT_EQ(texts, c.texts);
+        if (c.texts.size() == 1) {
+            EXPECT_EQ(Texts(QStringLiteral("SELECT id, received_utc FROM passes")), before);
+        }
+        EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM pass_versions")).toInt(), 0);
+    }
+}
+
 // A pass deleted from the archive while it is in the box is not written
 // again; the box's text is a new pass once it is edited.
 TEST_P(CurrentPassRules, AForgottenPassIsNotWrittenBackUntilEdited) {

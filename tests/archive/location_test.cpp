@@ -186,13 +186,18 @@ TEST(UtcTime, WrittenInUtcToTheMillisecondAndReadBack) {
     EXPECT_EQ(FromUtcText("2026-12-12T21:04:05.678Z"), local);
     EXPECT_EQ(UtcText(QDateTime(QDate(2026, 12, 12), QTime(0, 0), QTimeZone::utc())),
               "2026-12-12T00:00:00.000Z");
+    EXPECT_EQ(FromUtcText("2028-02-29T23:59:59.999Z"),
+              QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59, 999), QTimeZone::utc()));
     // The whole seconds of older archives still read.
     EXPECT_EQ(FromUtcText("2026-12-12T21:04:05Z"),
               QDateTime(QDate(2026, 12, 12), QTime(21, 4, 5), QTimeZone::utc()));
     for (const char* bad :
          {"2026-12-12 21:04:05Z", "2026-12-12T21:04:05", "2026-13-01T00:00:00Z",
           "2026-12-12T21:60:00Z", "", "2026-12-12T21:04:05+01:00", "2026-12-12T21:04:05.67Z",
-          "2026-12-12T21:04:05,678Z", "2026-12-12 21:04:05.678Z", "2026-12-12T21:04:05.678"})
+          "2026-12-12T21:04:05,678Z", "2026-12-12 21:04:05.678Z", "2026-12-12T21:04:05.678",
+          "2026-02-29T00:00:00Z", "2026-12-12T24:00:00Z", "2026-12-1xT21:04:05Z",
+          "+026-12-12T21:04:05Z", "2026-12-12T21:04:5 .678Z", "2026/12/12T21:04:05Z",
+          "2026-12-12T21-04-05Z", "2026-12-12T21:04:05.-78Z"})
         EXPECT_FALSE(FromUtcText(QString::fromLatin1(bad)).isValid()) << bad;
 }
 

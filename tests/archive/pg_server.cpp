@@ -215,28 +215,56 @@ bool ThrowawayPostgres::Resume() {
     return Thaw() && (running_ || StartServer());
 }
 
-QString ThrowawayPostgres::CreateDatabase() {
-    const QString name = QStringLiteral("archive_%1").arg(++databases_);
+// Runs `statements` in turn on `database` as the cluster's owner; false
+// with Error() set at the first that fails.
+bool ThrowawayPostgres::Admin(const QString& database, const QStringList& statements) {
+    const QString connection = QStringLiteral("kestivo-test-admin");
     bool ok = false;
     {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
-                                                       QStringLiteral("kestivo-test-admin"));
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
         admin.setHostName(QStringLiteral("127.0.0.1"));
         admin.setPort(port_);
         admin.setUserName(QLatin1String(kUser));
-        admin.setDatabaseName(QStringLiteral("postgres"));
+        admin.setDatabaseName(database);
         if (!admin.open()) {
             error_ = admin.lastError().text();
         } else {
+            ok = true;
             QSqlQuery query(admin);
-            ok = query.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-            if (!ok)
-                error_ = query.lastError().text();
+            for (const QString& statement : statements) {
+                if (!query.exec(statement)) {
+                    error_ = statement + QStringLiteral(": ") + query.lastError().text();
+                    ok = false;
+                    break;
+                }
+            }
         }
         admin.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("kestivo-test-admin"));
-    return ok ? name : QString();
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+QString ThrowawayPostgres::CreateDatabase() {
+    const QString name = QStringLiteral("archive_%1").arg(++databases_);
+    return Admin(QStringLiteral("postgres"), {QStringLiteral("CREATE DATABASE %1").arg(name)})
+               ? name
+               : QString();
+}
+
+QString ThrowawayPostgres::EmptyDatabase() {
+    // The archive keeps everything in the schema public: dropping it with
+    // all it holds (tables, sequences, indexes) leaves the database as new.
+    // Sessions a test left open would hold locks on it, so they end first.
+    if (!reused_.isEmpty() &&
+        Admin(reused_, {QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                       "WHERE datname = current_database() AND pid <> "
+                                       "pg_backend_pid()"),
+                        QStringLiteral("DROP SCHEMA public CASCADE"),
+                        QStringLiteral("CREATE SCHEMA public")}))
+        return reused_;
+    reused_ = CreateDatabase();
+    return reused_;
 }
 
 archive::ArchiveLocation ThrowawayPostgres::Location(const QString& database) const {

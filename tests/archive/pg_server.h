@@ -41,6 +41,12 @@ public:
 
     // A new empty database on the server; its name, or "" with Error() set.
     QString CreateDatabase();
+    // An empty database for the next test: the one the last call gave, with
+    // its sessions ended and everything in it dropped, or a new one the
+    // first time. A new database costs a copy of the server's template (7
+    // MB written, then removed with the cluster); this costs milliseconds.
+    // Its name, or "" with Error() set.
+    QString EmptyDatabase();
     // The archive address of a database on this server (user `kestivo`, no
     // password: the cluster trusts local connections).
     archive::ArchiveLocation Location(const QString& database) const;
@@ -49,12 +55,14 @@ private:
     bool Run(const QString& program, const QStringList& arguments, int timeoutMs);
     bool StartServer();
     bool SignalServer(int signal);
+    bool Admin(const QString& database, const QStringList& statements);
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString bin_;
     QString registryEntry_;
     int port_ = 0;
     int databases_ = 0;
+    QString reused_; // the database EmptyDatabase() hands out again
     bool running_ = false;
     bool frozen_ = false;
     QString error_;

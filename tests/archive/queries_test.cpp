@@ -50,10 +50,12 @@ protected:
         ArchiveTest::TearDown();
     }
     // Archives a pass received at `when`; returns its id.
-    qint64 Add(const QString& text, const QDateTime& when, QList<QDateTime> arrivals = {}) {
+    qint64 Add(const QString& text, const QDateTime& when, QList<QDateTime> arrivals = {},
+               const QString& audioPath = {}) {
         PassSnapshot pass = TypedPass(text);
         pass.receivedUtc = when;
         pass.lineArrivals = std::move(arrivals);
+        pass.audioPath = audioPath;
         qint64 id = 0;
         auto connection = QObject::connect(writer_.get(), &ArchiveWriter::PassArchived,
                                            [&](PassKey key, qint64 row) {
@@ -123,7 +125,7 @@ TEST_P(Queries, ListSortsByAnyColumnAPageAtATime) {
     QStringList rows;
     for (int i = 0; i < 450; ++i)
         rows << QStringLiteral("('%1', 'st%2', 'sat%3', 'typed', '%4line%5\nM2 1A2 3F4', %6, %7, "
-                               "%8, %9, %10, '%1')")
+                               "%8, %9, %10, '%1', %11)")
                     .arg(UtcText(Day(1).addSecs(i % 45)))
                     .arg(i % 4)
                     .arg(i % 3)
@@ -133,9 +135,14 @@ TEST_P(Queries, ListSortsByAnyColumnAPageAtATime) {
                     .arg(i % 6)
                     .arg(i % 7)
                     .arg(i % 8)
-                    .arg(i % 9);
+                    .arg(i % 9)
+                    // A recording for every third pass, most of them
+                    // sharing a name: blank and equal keys span pages.
+                    .arg(i % 3 == 0 ? QStringLiteral("'/rec/r%1.flac'").arg(i % 11)
+                                    : QStringLiteral("NULL"));
     Exec(QStringLiteral("INSERT INTO passes (received_utc, station, satellite, source, text, "
-                        "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc) VALUES ") +
+                        "m2_count, s1_count, m4_count, s2_count, m6_count, updated_utc, "
+                        "audio_path) VALUES ") +
          rows.join(QLatin1Char(',')));
 
     // The value a column sorts by, as the list shows it.
@@ -159,6 +166,8 @@ TEST_P(Queries, ListSortsByAnyColumnAPageAtATime) {
         {PassListModel::M4, Qt::AscendingOrder},
         {PassListModel::S2, Qt::DescendingOrder},
         {PassListModel::M6, Qt::AscendingOrder},
+        {PassListModel::Recording, Qt::AscendingOrder},
+        {PassListModel::Recording, Qt::DescendingOrder},
         {PassListModel::FirstLine, Qt::AscendingOrder},
         {PassListModel::FirstLine, Qt::DescendingOrder},
     };
@@ -243,20 +252,29 @@ TEST_P(Queries, ListRowsShowTimeStationSatelliteCountsAndFirstLine) {
     for (int column = 0; column < model.columnCount(); ++column)
         shown << model.index(0, column).data().toString();
     EXPECT_EQ(shown, (QStringList{"2026-12-12 21:04:05", "DL1abc", "RU2VEZ (VEVID-E MOTHER)", "1",
-                                  "2", "0", "0", "0", "", "RU2VEZ"}));
+                                  "2", "0", "0", "0", "", "", "RU2VEZ"}));
+    EXPECT_EQ(model.RecordingPath(0), QString());
+    EXPECT_FALSE(model.index(0, PassListModel::Recording).data(Qt::ToolTipRole).isValid());
     QStringList headers;
     for (int column = 0; column < model.columnCount(); ++column)
         headers << model.headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{"UTC time", "Station", "Satellite", "M2", "S1", "M4", "S2",
-                                    "M6", "Versions", "First line"}));
+                                    "M6", "Versions", "Recording", "First line"}));
 
-    // A pass archived later shows on top after a reload.
-    Add(QStringLiteral("DA2ROV"), Day(13));
+    // A pass archived later shows on top after a reload; its recording by
+    // the file's name, the whole path in the tool tip.
+    const QString recording = QStringLiteral("/data/kestivo/audio/2026-12-13T14-05-09Z.flac");
+    Add(QStringLiteral("DA2ROV"), Day(13), {}, recording);
     model.Reload();
     ASSERT_TRUE(WaitFor([&] { return !model.Reading(); }));
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.index(0, PassListModel::Satellite).data().toString(),
               "DA2ROV (VEVID-E DAUGHTER)");
+    EXPECT_EQ(model.index(0, PassListModel::Recording).data().toString(),
+              "2026-12-13T14-05-09Z.flac");
+    EXPECT_EQ(model.index(0, PassListModel::Recording).data(Qt::ToolTipRole).toString(), recording);
+    EXPECT_EQ(model.RecordingPath(0), recording);
+    EXPECT_EQ(model.RecordingPath(1), QString());
 }
 
 TEST_P(Queries, LoadPassGivesTheTextAndTheArrivalOfEachLiveLine) {

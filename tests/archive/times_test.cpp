@@ -2,6 +2,7 @@
 // from the writer through every reader, and an archive of layout 2 (whole
 // seconds as text) is brought to it without losing a time or their order.
 #include "archive_test_support.h"
+#include "archived_pass.h"
 
 #include "kestivo/archive/archive_connection.h"
 #include "kestivo/archive/archive_writer.h"
@@ -22,24 +23,11 @@ namespace {
 using testing::ArchiveTest;
 using testing::PassText;
 using testing::QuickConfig;
+using testing::SubmitAndWait;
 using testing::TypedPass;
-using testing::WaitFor;
 
 QDateTime Utc(int hour, int minute, int second, int ms) {
     return QDateTime(QDate(2026, 12, 12), QTime(hour, minute, second, ms), QTimeZone::utc());
-}
-
-qint64 Archive(ArchiveWriter& writer, const PassSnapshot& pass) {
-    qint64 row = 0;
-    const auto connection =
-        QObject::connect(&writer, &ArchiveWriter::PassArchived, [&](PassKey key, qint64 id) {
-            if (key == pass.key)
-                row = id;
-        });
-    writer.Submit(pass);
-    EXPECT_TRUE(WaitFor([&] { return row != 0; })) << "pass not archived";
-    QObject::disconnect(connection);
-    return row;
 }
 
 // The records CSV of the passes, without its header.
@@ -95,7 +83,7 @@ TEST_P(Times, KeepTheirMillisecondsThroughEveryReader) {
     pass.source = PassSource::Follow;
     pass.receivedUtc = Utc(21, 4, 5, 7);
     pass.lineArrivals = {QDateTime(), QDateTime(), Utc(21, 4, 9, 999)};
-    const qint64 id = Archive(writer, pass);
+    const qint64 id = SubmitAndWait(writer, pass);
     ASSERT_NE(id, 0);
 
     ArchiveConnection reader(location_, QStringLiteral("times"));
@@ -151,7 +139,7 @@ TEST_P(Times, ALayout2ArchiveIsBroughtToMilliseconds) {
     ArchiveWriter writer(QuickConfig(location_));
     PassSnapshot later = TypedPass(PassText({"M2 1A2 3F4"}));
     later.receivedUtc = Utc(21, 4, 5, 500);
-    const qint64 id = Archive(writer, later);
+    const qint64 id = SubmitAndWait(writer, later);
     ASSERT_NE(id, 0);
 
     EXPECT_EQ(StoredSchemaVersion(Probe()), kSchemaVersion);

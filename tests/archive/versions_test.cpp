@@ -2,6 +2,7 @@
 // migration, the bound per pass, two stations writing the same pass, and a
 // pass file opened twice.
 #include "archive_test_support.h"
+#include "archived_pass.h"
 
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/pass_versions.h"
@@ -19,26 +20,13 @@ using namespace std::chrono_literals;
 using testing::ArchiveTest;
 using testing::PassText;
 using testing::QuickConfig;
+using testing::SubmitAndWait;
 using testing::TypedPass;
-using testing::WaitFor;
 
 const QString kFull = PassText({"RU2VEZ", "M2 1A2 3F4", "S1 52 C4 2A 30"});
 
 class Versions : public ArchiveTest {
 protected:
-    // Submits `pass` and waits until it is written; its row.
-    qint64 Write(ArchiveWriter& writer, const PassSnapshot& pass) {
-        qint64 row = 0;
-        const auto seen =
-            QObject::connect(&writer, &ArchiveWriter::PassArchived, [&](PassKey key, qint64 id) {
-                if (key == pass.key)
-                    row = id;
-            });
-        writer.Submit(pass);
-        EXPECT_TRUE(WaitFor([&] { return row != 0; })) << "pass not archived";
-        QObject::disconnect(seen);
-        return row;
-    }
     QList<QStringList> VersionRows() {
         return Texts(QStringLiteral("SELECT pass_id, station, reason, text FROM pass_versions "
                                     "ORDER BY id"));
@@ -91,7 +79,7 @@ TEST_P(Versions, ALayoutTwoArchiveIsBroughtUpToDate) {
     PassSnapshot edit = TypedPass(QStringLiteral("M2"));
     edit.archivedId = pass;
     edit.earlierTexts = {{QStringLiteral("M2 1A2 3F4"), VersionReason::Edit}};
-    ASSERT_EQ(Write(writer, edit), pass);
+    ASSERT_EQ(SubmitAndWait(writer, edit), pass);
     EXPECT_EQ(VersionRows(),
               (QList<QStringList>{{QString::number(pass), "TEST", "edit", "M2 1A2 3F4"}}));
     writer.Remove({pass});
@@ -120,11 +108,11 @@ TEST_P(Versions, EarlierTextsAreKeptOnceAndBounded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PassSnapshot pass = TypedPass(kFull);
-        const qint64 id = Write(writer, pass);
+        const qint64 id = SubmitAndWait(writer, pass);
         pass.text = QStringLiteral("RU2V");
         for (const QString& text : c.earlier)
             pass.earlierTexts << EarlierText{text, VersionReason::Edit};
-        ASSERT_EQ(Write(writer, pass), id);
+        ASSERT_EQ(SubmitAndWait(writer, pass), id);
         QStringList kept;
         for (const QStringList& row : Texts(QStringLiteral("SELECT text FROM pass_versions WHERE "
                                                            "pass_id = %1 ORDER BY id")
@@ -144,17 +132,17 @@ TEST_P(Versions, AChangeFromAnotherStationIsKeptBesideIt) {
     ArchiveWriter second(QuickConfig(location_, QStringLiteral("SECOND")));
     QSignalSpy conflicts(&second, &ArchiveWriter::PassConflict);
     PassSnapshot a = TypedPass(kFull);
-    const qint64 id = Write(first, a);
+    const qint64 id = SubmitAndWait(first, a);
 
     // The second station opens it as it stands now.
     PassSnapshot b = TypedPass(kFull + "\r\nS2 A8 21 54 D5");
     b.archivedId = id;
     b.seenText = kFull;
     a.text = kFull + "\r\nM6 0A1 3F2 2";
-    ASSERT_EQ(Write(first, a), id);
-    ASSERT_EQ(Write(second, b), id);
+    ASSERT_EQ(SubmitAndWait(first, a), id);
+    ASSERT_EQ(SubmitAndWait(second, b), id);
     b.text += "\r\nM4 003 01F";
-    ASSERT_EQ(Write(second, b), id);
+    ASSERT_EQ(SubmitAndWait(second, b), id);
 
     EXPECT_EQ(Texts(QStringLiteral("SELECT station, text FROM passes")),
               (QList<QStringList>{{"FIRST", a.text}}));
@@ -168,7 +156,7 @@ TEST_P(Versions, AChangeFromAnotherStationIsKeptBesideIt) {
     // The first station's own later writes are no conflict.
     QSignalSpy firstConflicts(&first, &ArchiveWriter::PassConflict);
     a.text += "\r\nM2 1A2 40C";
-    ASSERT_EQ(Write(first, a), id);
+    ASSERT_EQ(SubmitAndWait(first, a), id);
     QCoreApplication::processEvents();
     EXPECT_EQ(firstConflicts.count(), 0);
     EXPECT_EQ(Value(QStringLiteral("SELECT text FROM passes")), QVariant(a.text));
@@ -199,15 +187,15 @@ TEST_P(Versions, APassFileOpenedAgainIsReopened) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const qint64 first = Write(writer, file(kFull, t));
-        const qint64 again = Write(writer, file(c.text, c.time));
+        const qint64 first = SubmitAndWait(writer, file(kFull, t));
+        const qint64 again = SubmitAndWait(writer, file(c.text, c.time));
         EXPECT_EQ(again == first, c.same);
     }
     EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM passes")).toInt(), 3);
     // A typed pass of the same text is no file.
     PassSnapshot typed = TypedPass(kFull);
     typed.receivedUtc = t;
-    Write(writer, typed);
+    SubmitAndWait(writer, typed);
     EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM passes")).toInt(), 4);
 }
 

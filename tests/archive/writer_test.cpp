@@ -2,6 +2,7 @@
 // becomes, updates and deletions, failures of the database and two writers
 // at once.
 #include "archive_test_support.h"
+#include "archived_pass.h"
 #include "schema.h"
 
 #include "kestivo/archive/archive_connection.h"
@@ -13,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace kestivo::archive {
@@ -22,25 +25,12 @@ using namespace std::chrono_literals;
 using testing::ArchiveTest;
 using testing::PassText;
 using testing::QuickConfig;
+using testing::SubmitAndWait;
 using testing::TypedPass;
 using testing::WaitFor;
 
 const QString kSample = PassText({"RU2VEZ", "M2 1A2 3F4", "S1 52 C4 2A 30", "S1 60 C0 3E 36",
                                   "m4 003 01f", "S2 A8 21 54 D5", "M6 0A1 3F2 2", "E E T 5N QRM"});
-
-// Submits a pass and waits until the writer says it is in the archive.
-qint64 Archive(ArchiveWriter& writer, const PassSnapshot& pass) {
-    qint64 row = 0;
-    const auto connection =
-        QObject::connect(&writer, &ArchiveWriter::PassArchived, [&](PassKey key, qint64 id) {
-            if (key == pass.key)
-                row = id;
-        });
-    writer.Submit(pass);
-    EXPECT_TRUE(WaitFor([&] { return row != 0; })) << "pass not archived";
-    QObject::disconnect(connection);
-    return row;
-}
 
 class Writer : public ArchiveTest {
 protected:
@@ -104,7 +94,7 @@ TEST_P(Writer, StoresThePassWithItsRecords) {
     PassSnapshot pass = TypedPass(kSample);
     pass.receivedUtc = QDateTime(QDate(2026, 12, 12), QTime(21, 4, 5), QTimeZone::utc());
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    const qint64 id = Archive(writer, pass);
+    const qint64 id = SubmitAndWait(writer, pass);
     ASSERT_NE(id, 0);
 
     const auto rows = Rows(QStringLiteral(
@@ -156,10 +146,10 @@ TEST_P(Writer, StoresThePassWithItsRecords) {
 TEST_P(Writer, LaterVersionsReplaceTheRowAndAllItsRecords) {
     ArchiveWriter writer(QuickConfig(location_));
     PassSnapshot pass = TypedPass(kSample);
-    const qint64 id = Archive(writer, pass);
+    const qint64 id = SubmitAndWait(writer, pass);
     pass.text = PassText({"DA2ROV", "S2 A8 21 54 D5"});
     pass.source = PassSource::Fldigi;
-    EXPECT_EQ(Archive(writer, pass), id);
+    EXPECT_EQ(SubmitAndWait(writer, pass), id);
 
     EXPECT_EQ(Count(QStringLiteral("passes")), 1);
     EXPECT_EQ(
@@ -171,7 +161,7 @@ TEST_P(Writer, LaterVersionsReplaceTheRowAndAllItsRecords) {
 
 TEST_P(Writer, AnEmptyPassHasNoRecords) {
     ArchiveWriter writer(QuickConfig(location_));
-    Archive(writer, TypedPass(PassText({"no telemetry here"})));
+    SubmitAndWait(writer, TypedPass(PassText({"no telemetry here"})));
     EXPECT_EQ(Count(QStringLiteral("passes")), 1);
     EXPECT_EQ(Count(QStringLiteral("records")), 0);
 }
@@ -182,7 +172,7 @@ TEST_P(Writer, LiveLinesKeepTheirArrivalTimes) {
     pass.source = PassSource::Follow;
     const QDateTime t(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
     pass.lineArrivals = {t, QDateTime(), t.addSecs(7)};
-    Archive(writer, pass);
+    SubmitAndWait(writer, pass);
     const auto rows =
         Rows(QStringLiteral("SELECT record, received_utc FROM records ORDER BY record"));
     ASSERT_EQ(rows.size(), 2);
@@ -194,12 +184,12 @@ TEST_P(Writer, ContinuesAnArchivedPassAndKeepsItsStation) {
     qint64 id = 0;
     {
         ArchiveWriter first(QuickConfig(location_, QStringLiteral("FIRST")));
-        id = Archive(first, TypedPass(kSample));
+        id = SubmitAndWait(first, TypedPass(kSample));
     }
     ArchiveWriter second(QuickConfig(location_, QStringLiteral("SECOND")));
     PassSnapshot reopened = TypedPass(kSample + QStringLiteral("\r\nM2 1A2 40C"));
     reopened.archivedId = id;
-    EXPECT_EQ(Archive(second, reopened), id);
+    EXPECT_EQ(SubmitAndWait(second, reopened), id);
     EXPECT_EQ(Texts(QStringLiteral("SELECT station, m2_count FROM passes")),
               (QList<QStringList>{{"FIRST", "2"}}));
 }
@@ -208,8 +198,8 @@ TEST_P(Writer, RemovesPassesWithTheirRecords) {
     ArchiveWriter writer(QuickConfig(location_));
     PassSnapshot kept = TypedPass(kSample);
     PassSnapshot gone = TypedPass(kSample);
-    const qint64 keptId = Archive(writer, kept);
-    const qint64 goneId = Archive(writer, gone);
+    const qint64 keptId = SubmitAndWait(writer, kept);
+    const qint64 goneId = SubmitAndWait(writer, gone);
     QSignalSpy removed(&writer, &ArchiveWriter::PassesRemoved);
     writer.Remove({goneId});
     ASSERT_TRUE(WaitFor([&] { return removed.count() == 1; }));
@@ -220,10 +210,49 @@ TEST_P(Writer, RemovesPassesWithTheirRecords) {
 
     // The removed pass, edited again, is archived as a new row.
     gone.text += QStringLiteral("\r\nS1 01 02 03 04");
-    const qint64 again = Archive(writer, gone);
+    const qint64 again = SubmitAndWait(writer, gone);
     EXPECT_NE(again, goneId);
     EXPECT_NE(again, keptId);
     EXPECT_EQ(Count(QStringLiteral("passes")), 2);
+}
+
+// A pass taken back is as if never handed over: still queued, it is never
+// written; written, its row and records go after the writes before it;
+// the other passes stay. Either way nothing of it waits to be kept aside.
+TEST_P(Writer, WithdrawnPassesLeaveNothingBehind) {
+    for (const bool writtenFirst : {false, true}) {
+        SCOPED_TRACE(writtenFirst ? "written before" : "still queued");
+        Probe();
+        Exec(QStringLiteral("DELETE FROM records"));
+        Exec(QStringLiteral("DELETE FROM passes"));
+        CloseProbe();
+        ArchiveWriter writer(QuickConfig(location_));
+        const PassSnapshot kept = TypedPass(kSample);
+        PassSnapshot gone = TypedPass(kSample + QStringLiteral("\r\nM2 001 0"));
+        const qint64 keptId = SubmitAndWait(writer, kept);
+        QSignalSpy removed(&writer, &ArchiveWriter::PassesRemoved);
+        if (writtenFirst) {
+            ASSERT_NE(SubmitAndWait(writer, gone), 0);
+            // A later version queued and taken back with it.
+            gone.text += QStringLiteral("\r\nS1 01 02 03 04");
+            writer.Submit(gone);
+        } else {
+            writer.Submit(gone);
+        }
+        writer.Withdraw(gone.key);
+        EXPECT_TRUE(writer.Flush(20s));
+        EXPECT_EQ(writer.Pending(), 0);
+        EXPECT_TRUE(writer.TakeUnwritten().isEmpty());
+        // (A pass still queued may have been taken by the writer already:
+        // then its row goes as a written one's does.)
+        if (writtenFirst) {
+            EXPECT_TRUE(WaitFor([&] { return removed.count() == 1; }));
+        }
+        EXPECT_EQ(Texts(QStringLiteral("SELECT id, text FROM passes")),
+                  (QList<QStringList>{{QString::number(keptId), kSample}}));
+        EXPECT_EQ(Texts(QStringLiteral("SELECT DISTINCT pass_id FROM records")),
+                  (QList<QStringList>{{QString::number(keptId)}}));
+    }
 }
 
 TEST_P(Writer, FlushWritesEverythingQueuedBeforeItReturns) {
@@ -267,14 +296,14 @@ TEST_P(Writer, StoresTheRecordingOfAPass) {
     PassSnapshot pass = TypedPass(kSample);
     pass.source = *SourceOfKind(QStringLiteral("audio"));
     pass.audioPath = QStringLiteral("/data/kestivo/audio/2026-12-13T14-05-09Z.flac");
-    const qint64 id = Archive(writer, pass);
+    const qint64 id = SubmitAndWait(writer, pass);
     ASSERT_NE(id, 0);
     pass.audioPath.clear();
     pass.text += QStringLiteral("\r\nM2 1A2 3F4");
-    Archive(writer, pass);
+    SubmitAndWait(writer, pass);
     EXPECT_EQ(Texts(QStringLiteral("SELECT source, audio_path FROM passes")),
               (QList<QStringList>{{"audio", "/data/kestivo/audio/2026-12-13T14-05-09Z.flac"}}));
-    Archive(writer, TypedPass(kSample));
+    SubmitAndWait(writer, TypedPass(kSample));
     EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM passes WHERE audio_path IS NULL")).toInt(),
               1);
 }
@@ -288,17 +317,110 @@ TEST_P(Writer, MigratesTheLayoutBeforeRecordings) {
                         "('2026-12-12T21:04:05Z', 'X', '', 'fldigi', 'M2 1A2 3F4', 1, 0, 0, "
                         "0, 0, '2026-12-12T21:04:05Z')"));
     Exec(QStringLiteral("ALTER TABLE passes DROP COLUMN audio_path"));
+    Exec(QStringLiteral("DROP TABLE pass_summaries")); // a later layout's
     Exec(SetVersion(kAudioPathLayout - 1));
     CloseProbe();
 
     ArchiveWriter writer(QuickConfig(location_));
     PassSnapshot pass = TypedPass(kSample);
     pass.audioPath = QStringLiteral("/rec/a.flac");
-    ASSERT_NE(Archive(writer, pass), 0);
+    ASSERT_NE(SubmitAndWait(writer, pass), 0);
     EXPECT_EQ(Value(VersionQuery()).toInt(), kSchemaVersion);
     EXPECT_EQ(
         Texts(QStringLiteral("SELECT source, text, audio_path FROM passes ORDER BY id")),
         (QList<QStringList>{{"fldigi", "M2 1A2 3F4", "NULL"}, {"typed", kSample, "/rec/a.flac"}}));
+}
+
+// Each pass's summary of its records, as the writer keeps it, and as the
+// records themselves give it; both ordered alike.
+const char* const kSummaries =
+    "SELECT pass_id, tag, n, mean0, low0, high0, mean1, low1, high1, mean2, low2, high2, mean3, "
+    "low3, high3 FROM pass_summaries ORDER BY pass_id, tag";
+const char* const kSummariesFromRecords =
+    "SELECT pass_id, tag, count(*), avg(field0), min(field0), max(field0), avg(field1), "
+    "min(field1), max(field1), avg(field2), min(field2), max(field2), avg(field3), min(field3), "
+    "max(field3) FROM records GROUP BY pass_id, tag ORDER BY pass_id, tag";
+
+// The summaries follow every change of a pass's records: new passes, an
+// edit that changes them, one that removes them all and one that brings
+// them back, a withdrawal and a removal.
+TEST_P(Writer, SummariesFollowEveryChangeOfTheRecords) {
+    ArchiveWriter writer(QuickConfig(location_));
+    PassSnapshot a = TypedPass(kSample);
+    PassSnapshot b = TypedPass(PassText({"DA2ROV", "M2 001 002", "M2 003 004", "M6 0A1 3F2 2"}));
+    qint64 aId = 0;
+    // Both the withdrawal and the removal say what they removed.
+    QSignalSpy removed(&writer, &ArchiveWriter::PassesRemoved);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        int summaries; // rows expected
+    };
+    const Step steps[] = {
+        {"two new passes",
+         [&] {
+             aId = SubmitAndWait(writer, a);
+             SubmitAndWait(writer, b);
+         },
+         5 + 2},
+        {"an edit changes the records",
+         [&] {
+             a.text = PassText({"RU2VEZ", "S1 52 C4 2A 30", "S1 01 02 03 04"});
+             SubmitAndWait(writer, a);
+         },
+         1 + 2},
+        {"an edit leaves no records",
+         [&] {
+             a.text = PassText({"RU2VEZ"});
+             SubmitAndWait(writer, a);
+         },
+         2},
+        {"an earlier text restored",
+         [&] {
+             a.text = kSample;
+             a.earlierTexts = {{PassText({"RU2VEZ"}), VersionReason::Restore}};
+             SubmitAndWait(writer, a);
+         },
+         5 + 2},
+        {"a withdrawal",
+         [&] {
+             writer.Withdraw(b.key);
+             ASSERT_TRUE(WaitFor([&] { return removed.count() == 1; }));
+         },
+         5},
+        {"a removal",
+         [&] {
+             writer.Remove({aId});
+             ASSERT_TRUE(WaitFor([&] { return removed.count() == 2; }));
+         },
+         0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        const QList<QStringList> summaries = Texts(QString::fromLatin1(kSummaries));
+        EXPECT_EQ(summaries.size(), step.summaries);
+        EXPECT_EQ(summaries, Texts(QString::fromLatin1(kSummariesFromRecords)));
+    }
+}
+
+// An archive of the layout before the summaries gains them, made from the
+// records it holds, when it is next opened.
+TEST_P(Writer, MigratesTheLayoutBeforeSummaries) {
+    {
+        ArchiveWriter writer(QuickConfig(location_));
+        SubmitAndWait(writer, TypedPass(kSample));
+    }
+    Probe();
+    Exec(QStringLiteral("DROP TABLE pass_summaries"));
+    Exec(SetVersion(kPassSummaryLayout - 1));
+    CloseProbe();
+
+    Probe();
+    EXPECT_EQ(Value(VersionQuery()).toInt(), kSchemaVersion);
+    const QList<QStringList> summaries = Texts(QString::fromLatin1(kSummaries));
+    EXPECT_EQ(summaries.size(), 5);
+    EXPECT_EQ(summaries, Texts(QString::fromLatin1(kSummariesFromRecords)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Writer, ::testing::Values(Engine::Sqlite, Engine::PostgreSql),

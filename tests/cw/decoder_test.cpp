@@ -152,7 +152,7 @@ TEST(DecodeSettings, RatesOutsideTheRangeAreRefused) {
 }
 
 TEST(DecodeSettings, Int16SamplesDecodeLikeFloats) {
-    const Recording r = Read("clean_20wpm");
+    const Recording r = Read("clean_30wpm");
     std::vector<std::int16_t> pcm(r.samples.size());
     for (std::size_t i = 0; i < pcm.size(); ++i)
         pcm[i] =

@@ -5,7 +5,7 @@
 cmake_policy(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-set(clean ${AUDIO_DIR}/clean_20wpm.wav)
+set(clean ${AUDIO_DIR}/clean_30wpm.wav)
 
 # run(<expected status> <args>...): sets out, err.
 macro(run expected)
@@ -85,7 +85,7 @@ elseif(CASE STREQUAL "start_from_name")
   expect_match("started csv" "${out}" "\n2030-01-01T00:00:[0-9][0-9]\\.[0-9]+Z,M2,1,")
 
 elseif(CASE STREQUAL "start_from_mtime")
-  # The recording (47 s) was written when it ended: it began 47 s before.
+  # The recording (32 s) was written when it ended: it began 32 s before.
   set(plain ${WORK_DIR}/pass.wav)
   file(COPY_FILE ${clean} ${plain})
   execute_process(COMMAND touch -d "2026-01-02 03:05:00 UTC" ${plain} RESULT_VARIABLE touched)

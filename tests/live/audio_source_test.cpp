@@ -9,6 +9,7 @@
 #include "kestivo/cwgen/audio_file.h"
 #include "kestivo/cwgen/beacon_pass.h"
 #include "kestivo/cwgen/generate.h"
+#include "kestivo/cwgen/morse.h"
 #include "kestivo/end_signals.h"
 
 #include <QDateTime>
@@ -70,7 +71,20 @@ protected:
 struct KeyedPass {
     cwgen::BeaconPass pass;
     QString wav;
+    double firstEnd = 0; // seconds into the file the first character ends
 };
+
+// Where the first character of `text` ends (its last element's fall): the
+// keying is exact, without jitter.
+double FirstCharacterEnd(const std::string& text, const cwgen::KeyerOptions& keyer) {
+    double t = keyer.leadSeconds;
+    for (const cwgen::KeyStretch& s : cwgen::KeyText(text)) {
+        if (!s.keyDown && s.units >= 3)
+            break;
+        t += s.units * cwgen::DotSeconds(keyer.wpm);
+    }
+    return t + keyer.riseMs / 1000;
+}
 
 KeyedPass KeyPass(const QTemporaryDir& dir, std::uint64_t seed) {
     KeyedPass keyed{cwgen::RandomBeaconPass(seed, 2, 2), dir.filePath(QStringLiteral("pass.wav"))};
@@ -80,6 +94,7 @@ KeyedPass KeyPass(const QTemporaryDir& dir, std::uint64_t seed) {
     keyer.leadSeconds = 1;
     cwgen::ChannelOptions channel;
     channel.snrDb = 12;
+    keyed.firstEnd = FirstCharacterEnd(keyed.pass.text, keyer);
     const std::vector<float> audio = cwgen::KeyAndDegrade(keyed.pass.text, keyer, channel, seed);
     // A second of quiet after the last element.
     std::vector<float> padded(audio);
@@ -151,13 +166,21 @@ TEST_P(HearingAPass, DecodesItWithItsAudioTimesAndRecordsIt) {
         limit.emplace(16 * 1024);
         ASSERT_TRUE(limit->Active());
     }
+    // The pass comes once the sound card gives audio: its start of the
+    // stream is not when the pass was heard.
+    QSignalSpy blocks(source.audioFeed(), &AudioFeed::audio);
+    ASSERT_TRUE(blocks.wait(10000)) << "no audio from the input";
     const QDateTime played = QDateTime::currentDateTimeUtc();
     QProcess* player = server_->Play(keyed.wav);
     QSignalSpy ended(player, &QProcess::finished);
     ASSERT_TRUE(ended.wait(60000)) << "paplay did not end";
     const QDateTime playedOut = QDateTime::currentDateTimeUtc();
-    // The text comes seconds behind the audio; the pass ends with "+".
-    log.waitFor([&] { return log.passText.trimmed().endsWith(u'+'); }, std::chrono::seconds(15));
+    // The text comes seconds behind the audio. The decoder holds its last
+    // character ("+", with nothing keyed after it) until it is stopped, which
+    // decides it: wait for the text before it, then stop.
+    const QStringList sent = Groups(keyed.pass.text);
+    log.waitFor([&] { return Groups(log.passText).size() >= sent.size() - 1; },
+                std::chrono::seconds(15));
     source.stop();
     limit.reset();
 
@@ -165,10 +188,16 @@ TEST_P(HearingAPass, DecodesItWithItsAudioTimesAndRecordsIt) {
     EXPECT_EQ(log.passes, 1);
 
     // Each piece carries when it was heard, not when the decoder let it go:
-    // the first character within its first seconds of audio.
+    // the first character when it ended in the file played, never before
+    // the player began (the sound system's start of the input stream does
+    // not count as heard), and within the player's start-up after it (a
+    // few seconds on a busy machine).
     ASSERT_FALSE(times.isEmpty());
-    EXPECT_GE(times.first(), played.addMSecs(500));
-    EXPECT_LE(times.first(), played.addMSecs(4000));
+    const auto firstEnd = std::chrono::milliseconds(std::llround(keyed.firstEnd * 1000));
+    EXPECT_GE(times.first(), played.addDuration(firstEnd - std::chrono::milliseconds(100)))
+        << played.msecsTo(times.first()) << " ms after the player began";
+    EXPECT_LE(times.first(), played.addDuration(firstEnd + std::chrono::milliseconds(3000)))
+        << played.msecsTo(times.first()) << " ms after the player began";
     for (qsizetype i = 1; i < times.size(); ++i)
         EXPECT_GE(times[i], times[i - 1]);
     EXPECT_LE(times.last(), playedOut.addMSecs(500));
@@ -285,7 +314,8 @@ TEST_F(AudioSourceTest, TheOperatorsHoldReachesTheDecoder) {
                      [&](const QVector<float>& mono, double sampleRate, double) {
                          ++blocks;
                          rate = sampleRate;
-                         EXPECT_NEAR(static_cast<double>(mono.size()), sampleRate / 10, 1);
+                         EXPECT_NEAR(static_cast<double>(mono.size()),
+                                     sampleRate * AudioSource::kBlockSeconds, 1);
                      });
     SourceLog log(source);
     QSignalSpy statuses(feed, &AudioFeed::decoderStatus);

@@ -165,6 +165,7 @@ TEST_F(FollowFldigi, NotRunningAtStartIsRetriedQuietly) {
 }
 
 TEST_F(FollowFldigi, NoAnswerTimesOut) {
+    client_.setRequestTimeout(std::chrono::milliseconds(500));
     ASSERT_NO_FATAL_FAILURE(Follow("RU2VEZ "));
     fldigi_.setStalled(true);
     ASSERT_TRUE(log_.waitForStatus(NotReachable()));

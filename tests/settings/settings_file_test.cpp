@@ -160,6 +160,61 @@ TEST(SettingsFile, WritingAValueKeepsTheRestOfTheFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+// The settings file is written byte for byte under its own name, also in a
+// folder whose name is not UTF-8, and through a link the link stays and the
+// file it names gets the value; a file's permissions stay.
+struct NamedWriteCase {
+    const char* name;
+    QByteArray folder; // under the test's folder, as bytes
+    bool throughLink;
+};
+
+void PrintTo(const NamedWriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsWrittenByName : public ::testing::TestWithParam<NamedWriteCase> {};
+
+TEST_P(SettingsWrittenByName, ReachesTheFileAndKeepsWhatItWas) {
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/' + GetParam().folder;
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray target = folder + "/conf.ini";
+    QString error;
+    ASSERT_TRUE(
+        files::WriteWholeFile(files::NameFromBytes(target), "AUDIO_INPUT = Rig\r\n", &error))
+        << error.toStdString();
+    ASSERT_EQ(::chmod(target.constData(), 0640), 0);
+    QByteArray written = target;
+    if (GetParam().throughLink) {
+        written = folder + "/link.ini";
+        ASSERT_EQ(::symlink(target.constData(), written.constData()), 0);
+    }
+
+    EXPECT_EQ(WriteSetting(files::NameFromBytes(written), "AUDIO_INPUT", "USB Codec"), QString());
+    EXPECT_EQ(files::ReadWholeFile(files::NameFromBytes(target), 1024, &error),
+              QByteArray("AUDIO_INPUT = USB Codec\r\n"))
+        << error.toStdString();
+    // What was written is read back through the same name.
+    EXPECT_EQ(ReadSettingsFile(files::NameFromBytes(written)).audioInput, "USB Codec"s);
+    struct stat st {};
+    ASSERT_EQ(::lstat(written.constData(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), GetParam().throughLink);
+    ASSERT_EQ(::stat(target.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Nothing but the file (and the link) is left in the folder.
+    const std::optional<QStringList> left = files::FolderNames(files::NameFromBytes(folder));
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(left->size(), GetParam().throughLink ? 2 : 1) << left->join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SettingsWrittenByName,
+                         ::testing::Values(NamedWriteCase{"utf8_folder", "r\xc3\xa9glages", false},
+                                           NamedWriteCase{"latin1_folder", "r\xe9glages", false},
+                                           NamedWriteCase{"latin1_folder_through_link",
+                                                          "r\xe9glages", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SettingsFile, AValueThatCannotBeWrittenIsSaidAndTheFileStays) {
     QTemporaryDir dir;
     const QString path = WriteFile(dir, "AUDIO_INPUT=Rig\n");

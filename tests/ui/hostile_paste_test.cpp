@@ -1,5 +1,6 @@
 // Large and hostile pastes into the input box: the window decodes them,
 // stays usable for the next keystroke and shows a consistent panel.
+#include "sanitized.h"
 #include "ui_test_support.h"
 
 #include <QClipboard>
@@ -10,9 +11,14 @@ using namespace kestivo::ui::test;
 
 namespace {
 
+// Under the sanitizers a fifth of each paste: 200,000 lines still hold more
+// records of each tag than the counters show (32767).
+constexpr int kShare = kestivo::testing::kSanitized ? 5 : 1;
+constexpr int kLineCount = 1000000 / kShare;
+
 // Ten megabytes of random bytes read as UTF-8, as if a binary file were pasted.
 QString RandomText() {
-    QByteArray bytes(10 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray bytes(10 * 1024 * 1024 / kShare, Qt::Uninitialized);
     quint32 x = 88172645u;
     for (char& b : bytes) {
         x ^= x << 13;
@@ -23,13 +29,13 @@ QString RandomText() {
     return QString::fromUtf8(bytes);
 }
 
-// A million valid lines, the tags in turn, LF separated as a Unix file.
+// A million valid lines (kLineCount), the tags in turn, LF separated as a Unix file.
 QString MillionLines() {
     static const char* const kLines[] = {"M2 1A2 3F4", "S1 80 40 C0 FF", "M4 003 01F",
                                          "S2 9A 21 8C D2", "M6 000 012 3"};
     QString text;
-    text.reserve(13 * 1000000);
-    for (int i = 0; i < 1000000; ++i) {
+    text.reserve(13 * kLineCount);
+    for (int i = 0; i < kLineCount; ++i) {
         text += QLatin1String(kLines[i % 5]);
         text += QLatin1Char('\n');
     }
@@ -44,8 +50,8 @@ private slots:
     void pasteThenType_data() {
         QTest::addColumn<QString>("paste");
         QTest::addColumn<int>("s1Count"); // -1: whatever the bytes hold
-        QTest::newRow("10 MB random bytes") << RandomText() << -1;
-        QTest::newRow("1000000 valid lines") << MillionLines() << 200000;
+        QTest::addRow("%d MB random bytes", 10 / kShare) << RandomText() << -1;
+        QTest::addRow("%d valid lines", kLineCount) << MillionLines() << kLineCount / 5;
     }
 
     void pasteThenType() {

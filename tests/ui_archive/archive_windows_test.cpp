@@ -412,6 +412,70 @@ private slots:
         QCOMPARE(w.Select("SELECT id, received_utc FROM passes"), before);
     }
 
+    // Select all, type over it, Undo: the pass is back with its row and
+    // time, and what was typed over it and undone is neither a pass nor a
+    // version, whether or not it had been archived before the undo. A redo
+    // brings the typed text back as a pass of its own. Typed text that was
+    // edited beyond typing on (a BackSpace) is the operator's work: undone
+    // step by step, it stays a pass as it stood before the last undo.
+    void undoingATypingOverEverythingLeavesNoStrayPass_data() {
+        QTest::addColumn<QString>("typed");      // typed over the selection
+        QTest::addColumn<bool>("archivedFirst"); // handed over before the undo
+        QTest::addColumn<bool>("redo");
+        QTest::addColumn<QString>("kept"); // what stays archived of the typing
+        QTest::newRow("a character, undone at once") << "x" << false << false << QString();
+        QTest::newRow("a character archived, then undone") << "x" << true << false << QString();
+        QTest::newRow("a word archived, then undone") << "S2 1" << true << false << QString();
+        QTest::newRow("a character archived, undone, redone") << "x" << true << true << QString();
+        QTest::newRow("a word edited, undone step by step") << "S2 1\b2" << true << false << "S2 1";
+    }
+    void undoingATypingOverEverythingLeavesNoStrayPass() {
+        QFETCH(QString, typed);
+        QFETCH(bool, archivedFirst);
+        QFETCH(bool, redo);
+        QFETCH(QString, kept);
+        ArchivedWindow w;
+        w.Type({"RU2VEZ", "M2 1A2 3F4"});
+        QCOMPARE(w.Archived(), QStringList{"RU2VEZ|M2 1A2 3F4"});
+        const QStringList before = w.Select("SELECT id, received_utc FROM passes");
+        QTest::keyClick(w.Input(), Qt::Key_A, Qt::ControlModifier);
+        // "\b" is a BackSpace.
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\b'))
+                QTest::keyClick(w.Input(), Qt::Key_Backspace);
+            else
+                QTest::keyClicks(w.Input(), QString(c));
+        }
+        QString shown = typed;
+        while (shown.contains(QLatin1Char('\b')))
+            shown.remove(shown.indexOf(QLatin1Char('\b')) - 1, 2);
+        QCOMPARE(w.Input()->toPlainText(), shown);
+        if (archivedFirst)
+            QCOMPARE(w.Archived(), (QStringList{"RU2VEZ|M2 1A2 3F4", shown}));
+        for (int undo = 0; undo < 10 && w.Input()->toPlainText() != "RU2VEZ\nM2 1A2 3F4"; ++undo)
+            QTest::keyClick(w.Input(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.Input()->toPlainText(), QString("RU2VEZ\nM2 1A2 3F4"));
+        if (!kept.isEmpty()) {
+            // The first pass goes on; the edited typing stays a pass.
+            QTest::keyClicks(w.Input(), " 40C");
+            QCOMPARE(w.Archived(), (QStringList{"RU2VEZ|M2 1A2 3F4 40C", kept}));
+            QCOMPARE(w.Select("SELECT id, received_utc FROM passes").front(), before.front());
+            return;
+        }
+        if (redo) {
+            QTest::keyClick(w.Input(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(w.Input()->toPlainText(), typed);
+            QCOMPARE(w.Archived(), (QStringList{"RU2VEZ|M2 1A2 3F4", typed}));
+            QCOMPARE(w.Select("SELECT count(*) FROM pass_versions"), QStringList{"0"});
+            return;
+        }
+        QCOMPARE(w.Archived(), QStringList{"RU2VEZ|M2 1A2 3F4"});
+        QTest::keyClicks(w.Input(), " 40C");
+        QCOMPARE(w.Archived(), QStringList{"RU2VEZ|M2 1A2 3F4 40C"});
+        QCOMPARE(w.Select("SELECT id, received_utc FROM passes"), before);
+        QCOMPARE(w.Select("SELECT count(*) FROM pass_versions"), QStringList{"0"});
+    }
+
     void historyWindowPlotsAChannelAndOpensAPointsPass() {
         ArchivedWindow w;
         w.TypePass({"RU2VEZ", "M2 001 0", "M2 003 0"});

@@ -252,6 +252,8 @@ private slots:
         QTest::newRow("none") << 0 << 700 << 0;
         QTest::newRow("one pass") << 1 << 700 << 1;
         QTest::newRow("fewer than the columns: as they are") << 300 << 700 << 2;
+        QTest::newRow("as many as the columns: as they are") << 1400 << 700 << 2;
+        QTest::newRow("twice the columns") << 2800 << 700 << 2;
         QTest::newRow("ten thousand on 700 columns") << 10000 << 700 << 2;
         QTest::newRow("a plot narrower than one column") << 5000 << 0 << 2;
     }
@@ -284,10 +286,10 @@ private slots:
         QCOMPARE(chart.low, -7.0);
         QCOMPARE(chart.high, 900.0);
         // The mother's line first, whatever came first; every pass in one
-        // line; at most two points of a line per column.
+        // line; no more points of a line than the plot has columns.
         QCOMPARE(chart.series.front().satellite,
                  passes == 1 ? QStringLiteral("DA2ROV") : QStringLiteral("RU2VEZ"));
-        const std::size_t cap = 2 * static_cast<std::size_t>(std::max(columns, 1));
+        const std::size_t cap = static_cast<std::size_t>(std::max(columns, 2));
         std::size_t counted = 0;
         for (const HistoryChart::Series& line : chart.series) {
             counted += line.points.size();
@@ -295,7 +297,8 @@ private slots:
             if (line.points.size() <= cap)
                 QCOMPARE(drawn, line.points.size());
             else
-                QVERIFY(drawn <= cap && drawn >= cap / 4);
+                QVERIFY(drawn <= cap && drawn >= cap / 4 &&
+                        static_cast<std::size_t>(line.drawn.upper.size()) <= cap);
         }
         // The band of the line with the last pass reaches its extremes.
         const HistoryChart::Series& last =

@@ -2,6 +2,7 @@
 // on the window, Save Pass As..., Export Values... and the command line.
 #include "archived_window.h"
 
+#include "kestivo/ui/exact_file_dialog.h"
 #include "kestivo/ui/fonts.h"
 #include "kestivo/ui/pass_files.h"
 #include "kestivo/ui/start_files.h"
@@ -14,13 +15,17 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QUrl>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kestivo::ui;
@@ -320,6 +325,73 @@ private slots:
         QTRY_COMPARE(w.Input()->toPlainText(), QString("RU2VEZ"));
         QCOMPARE(w.warnings, QStringList{});
         QVERIFY(::unlink(name.constData()) == 0); // QTemporaryDir passes over such names
+    }
+
+    // Qt's own file dialog does not even list a file whose name is not
+    // UTF-8; Open Pass's dialog does, with U+FFFD for the odd bytes, beside
+    // a file whose name differs only in those, and opens the one chosen by
+    // its own bytes; a folder whose name is not UTF-8 opens as well.
+    void aNameThatIsNotUtf8OpensFromTheOpenDialog_data() {
+        QTest::addColumn<QByteArray>("folder"); // under the test's folder
+        QTest::addColumn<QString>("how");       // Enter on the file, or Open
+        QTest::newRow("Enter") << QByteArray() << "enter";
+        QTest::newRow("in a folder not UTF-8, Open") << QByteArray("d\xE9j\xE0") << "open";
+    }
+    void aNameThatIsNotUtf8OpensFromTheOpenDialog() {
+        QFETCH(QByteArray, folder);
+        QFETCH(QString, how);
+        FilesWindow w;
+        w.form->show();
+        QByteArray top = kestivo::files::NameToBytes(w.dir.path());
+        const QByteArray start = top;
+        if (!folder.isEmpty()) {
+            top += '/' + folder;
+            QCOMPARE(::mkdir(top.constData(), 0755), 0);
+        }
+        const QByteArray name = top + "/pass-\xE9t\xE9.txt";
+        using kestivo::files::NameFromBytes;
+        QVERIFY(kestivo::files::WriteWholeFile(NameFromBytes(name), "RU2VEZ", nullptr));
+        QVERIFY(kestivo::files::WriteWholeFile(NameFromBytes(top + "/pass-\xC3\xA9t\xC3\xA9.txt"),
+                                               "DA2ROV", nullptr));
+        QVERIFY(kestivo::files::WriteWholeFile(NameFromBytes(top + "/notes.md"), "-", nullptr));
+        QStringList shown;
+        w.files->Ask().askOpenFiles = [&] {
+            ExactFileDialog dialog(w.form.get(), QStringLiteral("Open Pass"),
+                                   QStringLiteral("Text files (*.txt *.log);;All files (*)"),
+                                   NameFromBytes(start));
+            dialog.show();
+            auto* list = dialog.findChild<QListWidget*>(QStringLiteral("FileList"));
+            auto activate = [&](const QString& text) {
+                const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+                if (found.size() != 1)
+                    return false;
+                list->setCurrentItem(found.front());
+                list->setFocus();
+                QTest::keyClick(list, Qt::Key_Return);
+                return true;
+            };
+            if (!folder.isEmpty() && !activate(QString::fromUtf8(folder + '/')))
+                return QStringList{};
+            for (int row = 0; row < list->count(); ++row)
+                shown << list->item(row)->text();
+            const QString odd = QStringLiteral(u"pass-\uFFFDt\uFFFD.txt");
+            if (how == "enter") {
+                activate(odd);
+            } else {
+                list->findItems(odd, Qt::MatchExactly).value(0)->setSelected(true);
+                dialog.findChild<QPushButton*>(QStringLiteral("OpenButton"))->click();
+            }
+            return dialog.result() == QDialog::Accepted ? dialog.SelectedFiles() : QStringList{};
+        };
+        w.Item("MenuFileOpenPass")->trigger();
+        // The text files only, the odd name as Qt shows such names.
+        QCOMPARE(shown,
+                 (QStringList{"../", u"pass-\u00E9t\u00E9.txt"_qs, u"pass-\uFFFDt\uFFFD.txt"_qs}));
+        QCOMPARE(w.Input()->toPlainText(), QString("RU2VEZ"));
+        QCOMPARE(w.warnings, QStringList{});
+        QCOMPARE(w.Select("SELECT source, text FROM passes"), QStringList{"file RU2VEZ"});
+        // QTemporaryDir passes over such names.
+        std::filesystem::remove_all(folder.isEmpty() ? name.toStdString() : top.toStdString());
     }
 
     void savePassAsWritesTheBoxTextExactly() {

@@ -3,6 +3,7 @@
 // the decoder on the clicked tone and Auto unlocking it, the tone marker
 // following a drifting signal, the speed field, and the window fitted onto
 // the main window following sources with and without audio.
+#include "sanitized.h"
 #include "stand_in_feed.h"
 
 #include "../ui/ui_test_support.h"
@@ -149,7 +150,10 @@ private slots:
         QFETCH(double, lockedHz);
         Watched w(rate);
         const auto r = static_cast<int>(rate);
-        w.feed.Play(test::KeyedAudio("RU2VEZ RU2VEZ = M2 1A2 3F4", r, 900));
+        // Keyed faster under the sanitizers, where each second of audio
+        // costs many more to decode: the same texts, two thirds as long.
+        const double wpm = kestivo::testing::kSanitized ? 30 : 20;
+        w.feed.Play(test::KeyedAudio("RU2VEZ RU2VEZ = M2 1A2 3F4", r, 900, wpm));
         QVERIFY(w.View().MarkedHz() > 0);
         QVERIFY(!w.View().MarkLocked());
         QVERIFY(!w.Get<QPushButton>("ReceiverAuto")->isEnabled());
@@ -164,7 +168,7 @@ private slots:
         QVERIFY(w.Text("ReceiverTone").contains(QStringLiteral("locked")));
         QVERIFY(w.View().MarkLocked());
         // The decoder's next reading says so too, at the locked tone.
-        w.feed.Play(test::KeyedAudio("M4 12 34", r, 900));
+        w.feed.Play(test::KeyedAudio("M4 12 34", r, 900, wpm));
         QVERIFY(w.feed.Status().toneLocked);
         QVERIFY(w.Text("ReceiverTone").contains(QStringLiteral("locked")));
         QVERIFY(std::abs(w.View().MarkedHz() - w.feed.locked[0]) < 1.0);
@@ -174,7 +178,7 @@ private slots:
         QCOMPARE(w.feed.autoTones, 1);
         QVERIFY(!w.View().MarkLocked());
         QVERIFY(!w.Text("ReceiverTone").contains(QStringLiteral("locked")));
-        w.feed.Play(test::KeyedAudio("RU2VEZ RU2VEZ = M2 1A2 3F4 5B6 S1 7C8 9D0", r, 900));
+        w.feed.Play(test::KeyedAudio("RU2VEZ RU2VEZ = M2 1A2 3F4 5B6 S1 7C8 9D0", r, 900, wpm));
         QVERIFY(!w.feed.Status().toneLocked);
         QVERIFY(!w.Text("ReceiverTone").contains(QStringLiteral("locked")));
         QVERIFY(!w.Get<QPushButton>("ReceiverAuto")->isEnabled());

@@ -9,23 +9,31 @@
 #include "kestivo/archive/pass_snapshot.h"
 #include "kestivo/cwgen/beacon_pass.h"
 #include "kestivo/cwgen/generate.h"
+#include "kestivo/native_files.h"
 #include "kestivo/ui/archive_session.h"
 #include "kestivo/ui/fonts.h"
 #include "kestivo/ui/pass_files.h"
+#include "kestivo/ui/passes_window.h"
+
+#include "kestivo/archive/pass_list_model.h"
 #include "kestivo/ui/recording_files.h"
 
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUrl>
 #include <QtTest>
 
 #include <random>
+
+#include <unistd.h>
 
 using namespace kestivo::ui;
 using namespace std::chrono_literals;
@@ -219,6 +227,20 @@ private slots:
                  qPrintable(times.join(' ') + " from " + kestivo::archive::UtcText(begin)));
     }
 
+    // A recording whose name is not UTF-8 (kestivo $'pass-\xe9t\xe9.wav')
+    // decodes from its own bytes, and the status line names it.
+    void aNameThatIsNotUtf8Decodes() {
+        RecordingWindow w;
+        const QByteArray bytes = kestivo::files::NameToBytes(w.dir.path()) + "/pass-\xE9t\xE9.wav";
+        kestivo::cwgen::WriteAudio(bytes.toStdString(), BeaconAudio(), kRate);
+        QSignalSpy ended(w.recordings.get(), &RecordingFiles::decodingEnded);
+        QVERIFY(w.files->Open({kestivo::files::NameFromBytes(bytes)}).isEmpty());
+        const QString said = w.WaitEnd(ended);
+        QVERIFY2(said.startsWith(QStringLiteral("Decoded ")), qPrintable(said));
+        QVERIFY(w.Box().contains(QStringLiteral("M2 1A2 3F4 5B6")));
+        QVERIFY(::unlink(bytes.constData()) == 0); // QTemporaryDir passes over such names
+    }
+
     // Cancel while decoding: nothing replaces the box, nothing is archived,
     // and the status line says so; the next recording decodes as before.
     void cancelKeepsNothing() {
@@ -254,6 +276,87 @@ private slots:
         w.recordings->Open({w.Path("short.wav")});
         QVERIFY(w.WaitEnd(ended).startsWith(QStringLiteral("Decoded ")));
         QVERIFY(w.Box().contains(QStringLiteral("M2 1A2 3F4 5B6")));
+    }
+
+    // Passes shows which passes have a recording and decodes one again, by
+    // its button, Ctrl+R or the list's context menu, as Open Audio does: a
+    // new pass "audio-file" from the recording's start in the box. A
+    // recording that is gone is said in Passes, and nothing else happens:
+    // no warning, the main window's status line and box as they were.
+    void passesOpensARecordingAgain_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("button") << "button" << false;
+        QTest::newRow("Ctrl+R") << "key" << false;
+        QTest::newRow("context menu") << "menu" << false;
+        QTest::newRow("recording gone") << "button" << true;
+    }
+    void passesOpensARecordingAgain() {
+        QFETCH(QString, how);
+        QFETCH(bool, gone);
+        RecordingWindow w;
+        const QString name = QStringLiteral("2026-03-05T10-41-07Z.flac");
+        const QString path = w.Path(name);
+        Write(path, BeaconAudio());
+        // A pass heard from a sound card and recorded, then one without.
+        w.Type({"RU2VEZ", "M2 1A2 3F4"});
+        w.session->PassAudio(path);
+        w.session->NewPass();
+        w.Type({"S2 1 2 3 4"});
+        QCOMPARE(w.Passes().size(), 2);
+        if (gone)
+            QVERIFY(QFile::remove(path));
+        const QString status = w.Status();
+
+        w.session->ShowPasses();
+        PassesWindow* passes = w.session->Passes();
+        QTableView* view = passes->View();
+        QTRY_COMPARE(view->model()->rowCount(), 2);
+        // Newest first: the pass without a recording, then the one with.
+        const int recording = kestivo::archive::PassListModel::Recording;
+        QCOMPARE(view->model()->headerData(recording, Qt::Horizontal).toString(),
+                 QStringLiteral("Recording"));
+        QCOMPARE(view->model()->index(0, recording).data().toString(), QString());
+        QCOMPARE(view->model()->index(1, recording).data().toString(), name);
+        auto* button = passes->findChild<QPushButton*>(QStringLiteral("PassesOpenRecording"));
+        view->selectRow(0);
+        QVERIFY(!button->isEnabled());
+        view->selectRow(1);
+        QVERIFY(button->isEnabled());
+
+        QSignalSpy ended(w.recordings.get(), &RecordingFiles::decodingEnded);
+        if (how == "button") {
+            button->click();
+        } else if (how == "key") {
+            passes->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(passes));
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier);
+        } else {
+            QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+            auto* item = view->findChild<QAction*>(QStringLiteral("PassesMenuOpenRecording"));
+            QVERIFY(item != nullptr && view->actions().contains(item) && item->isEnabled());
+            item->trigger();
+        }
+        auto* said = passes->findChild<QLabel*>(QStringLiteral("PassesStatus"));
+        if (gone) {
+            QCOMPARE(said->text(), QStringLiteral("The recording %1 is no longer there")
+                                       .arg(QDir::toNativeSeparators(path)));
+            QVERIFY(!w.recordings->Busy());
+            QVERIFY(!ended.wait(300));
+            QVERIFY(w.warnings.isEmpty());
+            QCOMPARE(w.Status(), status);
+            QCOMPARE(w.Box(), QStringLiteral("S2 1 2 3 4"));
+            QCOMPARE(w.Passes().size(), 2);
+            return;
+        }
+        const QString done = w.WaitEnd(ended);
+        QVERIFY2(done.startsWith(QStringLiteral("Decoded ")), qPrintable(done));
+        QVERIFY(w.warnings.isEmpty());
+        QVERIFY2(w.Box().contains(QStringLiteral("M2 1A2 3F4 5B6")), qPrintable(w.Box()));
+        const QStringList archived = w.Passes();
+        QCOMPARE(archived.size(), 3);
+        QCOMPARE(archived[2], QStringLiteral("audio-file 2026-03-05T10:41:07.000Z"));
     }
 
     // What cannot be decoded is said on the status line and in a warning;

@@ -140,6 +140,8 @@ void ArchiveSession::ShowPasses() {
         connect(
             passes_, &PassesWindow::RestoreRequested, this,
             [this, sayThere](qint64 id, qint64 version) { RestoreVersion(id, version, sayThere); });
+        connect(passes_, &PassesWindow::OpenRecordingsRequested, this,
+                &ArchiveSession::RecordingsRequested);
         passes_->passInBox = [this] { return current_->ArchivedId(); };
         connect(passes_, &PassesWindow::Deleting, this, [this](const QList<qint64>& ids) {
             const qint64 inBox = current_->ArchivedId();

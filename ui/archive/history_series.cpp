@@ -59,7 +59,11 @@ DrawnSeries DrawSeries(const std::vector<archive::HistoryPoint>& points,
     auto x = [&](std::size_t i) {
         return static_cast<qreal>(points[i].receivedUtc.toMSecsSinceEpoch());
     };
-    if (indices.size() <= 2 * static_cast<std::size_t>(std::max(maxRuns, 1))) {
+    const std::size_t most = 2 * static_cast<std::size_t>(std::max(maxRuns, 1));
+    // Each list takes its room once, not point by point.
+    for (QList<QPointF>* line : {&drawn.mean, &drawn.upper, &drawn.lower})
+        line->reserve(static_cast<qsizetype>(std::min(indices.size(), most)));
+    if (indices.size() <= most) {
         for (const std::size_t i : indices) {
             drawn.mean.append({x(i), points[i].mean});
             drawn.upper.append({x(i), points[i].max});
@@ -117,8 +121,11 @@ HistoryChart ChartOf(const std::vector<archive::HistoryPoint>& points, int colum
         chart.high = i == 0 ? p.max : std::max(chart.high, p.max);
     }
     chart.empty = points.empty();
+    // Runs two pixel columns wide, each drawn as up to two points: a line
+    // has no more points than the plot has columns.
+    const int runs = std::max(columns / 2, 1);
     for (SatelliteSeries& group : SeriesBySatellite(points)) {
-        DrawnSeries drawn = DrawSeries(points, group.points, std::max(columns, 1));
+        DrawnSeries drawn = DrawSeries(points, group.points, runs);
         chart.series.push_back({group.satellite, std::move(group.points), std::move(drawn)});
     }
     return chart;

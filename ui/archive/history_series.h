@@ -66,8 +66,9 @@ struct HistoryChart {
 };
 
 // The chart of `points` for a plot `columns` pixels wide: each satellite's
-// points cut into at most one run per pixel column (see DrawSeries), which
-// is all the pixels can show.
+// points cut into runs two pixel columns wide (see DrawSeries), so that no
+// line has more points than the plot has columns, which is all the pixels
+// can show.
 HistoryChart ChartOf(const std::vector<archive::HistoryPoint>& points, int columns);
 
 } // namespace kestivo::ui

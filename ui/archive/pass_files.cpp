@@ -1,6 +1,7 @@
 #include "kestivo/ui/pass_files.h"
 
 #include "kestivo/ui/archive_session.h"
+#include "kestivo/ui/exact_file_dialog.h"
 #include "kestivo/ui/export_file.h"
 #include "kestivo/ui/window_face.h"
 
@@ -80,9 +81,11 @@ QString ValueFormatFilters() {
 PassFiles::PassFiles(WindowFace& face, ArchiveSession& session, const TelemetryState& state,
                      QObject* parent)
     : QObject(parent), face_(face), session_(session), state_(state) {
+    // Qt's file dialog lists a folder through names decoded as UTF-8 and
+    // passes over the others; this one lists and gives back the bytes.
     dialogs_.askOpenFiles = [this] {
-        return QFileDialog::getOpenFileNames(
-            &face_.Window(), QStringLiteral("Open Pass"), QString(),
+        return ExactFileDialog::GetOpenFileNames(
+            &face_.Window(), QStringLiteral("Open Pass"),
             QStringLiteral("Text files (*.txt *.log);;All files (*)"));
     };
     dialogs_.askSaveFile = [this](const QString& caption, const QString& filters, QString& filter) {

@@ -7,9 +7,11 @@
 #include "kestivo/archive/archive_writer.h"
 #include "kestivo/archive/csv_export.h"
 #include "kestivo/archive/pass_list_model.h"
+#include "kestivo/native_files.h"
 #include "kestivo/ui/art.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestivo::ui {
 
@@ -94,6 +98,7 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     delete_ = Button("Delete", "PassesDelete", this);
     export_ = Button("Export...", "PassesExport", this);
     versionsButton_ = Button("Versions...", "PassesVersions", this);
+    openRecording_ = Button("Open Recording", "PassesOpenRecording", this);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("PassesStatus"));
 
@@ -102,6 +107,7 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     buttons->addWidget(delete_);
     buttons->addWidget(export_);
     buttons->addWidget(versionsButton_);
+    buttons->addWidget(openRecording_);
     buttons->addWidget(status_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_, 1);
@@ -126,6 +132,7 @@ PassesWindow::PassesWindow(const ArchiveLocation& location, ArchiveWriter& write
     connect(delete_, &QPushButton::clicked, this, &PassesWindow::DeleteSelected);
     connect(export_, &QPushButton::clicked, this, &PassesWindow::ExportSelected);
     connect(versionsButton_, &QPushButton::clicked, this, &PassesWindow::ShowVersions);
+    connect(openRecording_, &QPushButton::clicked, this, &PassesWindow::OpenRecordings);
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PassesWindow::UpdateButtons);
     connect(model_, &QAbstractItemModel::modelReset, this, &PassesWindow::UpdateButtons);
@@ -175,12 +182,50 @@ void PassesWindow::UpdateButtons() {
     export_->setEnabled(chosen);
     const QModelIndexList rows = view_->selectionModel()->selectedRows();
     versionsButton_->setEnabled(rows.size() == 1 && model_->VersionCount(rows.front().row()) > 0);
+    openRecording_->setEnabled(
+        std::any_of(rows.begin(), rows.end(), [this](const QModelIndex& row) {
+            return !model_->RecordingPath(row.row()).isEmpty();
+        }));
+    for (const auto& [item, button] : menuItems_)
+        item->setEnabled(button->isEnabled());
 }
 
 void PassesWindow::OpenSelected() {
     const QList<qint64> ids = SelectedIds();
     if (!ids.isEmpty())
         emit OpenRequested(ids.front());
+}
+
+void PassesWindow::OpenRecordings() {
+    QModelIndexList rows = view_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    QStringList paths;
+    QStringList missing;
+    bool any = false;
+    for (const QModelIndex& row : rows) {
+        const QString path = model_->RecordingPath(row.row());
+        if (path.isEmpty())
+            continue;
+        any = true;
+        // Said here, where it was asked for, before any decoding starts.
+        const std::optional<files::FileStamp> stamp = files::Stamp(path);
+        if (!stamp || stamp->kind != files::FileKind::Regular)
+            missing << QDir::toNativeSeparators(path);
+        else if (!paths.contains(path))
+            paths << path;
+    }
+    if (!any) {
+        if (!rows.isEmpty())
+            Say(QStringLiteral("The chosen passes have no recording"));
+        return;
+    }
+    if (!missing.isEmpty())
+        Say(QStringLiteral("The recording %1 is no longer there")
+                .arg(missing.join(QStringLiteral(", "))));
+    else
+        Say(QString());
+    if (!paths.isEmpty())
+        emit OpenRecordingsRequested(paths);
 }
 
 void PassesWindow::DeleteSelected() {
@@ -268,7 +313,29 @@ void PassesWindow::AddKeys() {
     };
     add({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, &PassesWindow::OpenSelected);
     add({QKeySequence(Qt::Key_Delete)}, &PassesWindow::DeleteSelected);
+    add({QKeySequence(Qt::CTRL | Qt::Key_R)}, &PassesWindow::OpenRecordings);
     add({QKeySequence(Qt::Key_Escape)}, &QWidget::close);
+
+    // The list's context menu: the buttons' commands, with their keys shown.
+    view_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto item = [this](QPushButton* button, const QString& name, const QKeySequence& key) {
+        // The key shown after a tab, not set: the window's own keys above
+        // do the work, and a second action on a key makes it ambiguous.
+        auto* action = new QAction(key.isEmpty() ? button->text()
+                                                 : button->text() + QLatin1Char('\t') +
+                                                       key.toString(QKeySequence::NativeText),
+                                   view_);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, button, &QPushButton::click);
+        view_->addAction(action);
+        menuItems_.append({action, button});
+    };
+    item(open_, QStringLiteral("PassesMenuOpen"), QKeySequence(Qt::Key_Return));
+    item(openRecording_, QStringLiteral("PassesMenuOpenRecording"),
+         QKeySequence(Qt::CTRL | Qt::Key_R));
+    item(versionsButton_, QStringLiteral("PassesMenuVersions"), {});
+    item(export_, QStringLiteral("PassesMenuExport"), {});
+    item(delete_, QStringLiteral("PassesMenuDelete"), QKeySequence(Qt::Key_Delete));
 }
 
 bool PassesWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -1,15 +1,16 @@
 #include "kestivo/ui/recording_files.h"
 
 #include "kestivo/ui/archive_session.h"
+#include "kestivo/ui/exact_file_dialog.h"
 #include "kestivo/ui/pass_files.h"
 #include "kestivo/ui/window_face.h"
 
 #include "kestivo/archive/pass_snapshot.h"
+#include "kestivo/native_files.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -56,8 +57,9 @@ RecordingFiles::RecordingFiles(WindowFace& face, ArchiveSession& session, PassFi
                                QObject* parent)
     : QObject(parent), face_(face), session_(session) {
     dialogs_.askOpenFiles = [this] {
-        return QFileDialog::getOpenFileNames(
-            &face_.Window(), QStringLiteral("Open Audio"), QString(),
+        // Listed and given back byte for byte, as Open Pass's dialog does.
+        return ExactFileDialog::GetOpenFileNames(
+            &face_.Window(), QStringLiteral("Open Audio"),
             QStringLiteral("Recordings (*.wav *.flac *.ogg *.oga *.opus *.mp3);;All files (*)"));
     };
     dialogs_.warn = [this](const QString& text) {
@@ -66,6 +68,9 @@ RecordingFiles::RecordingFiles(WindowFace& face, ArchiveSession& session, PassFi
     QAction* item = face_.AddMenuItem(MenuSection::Pass, QStringLiteral("Open &Audio..."),
                                       QStringLiteral("MenuFileOpenAudio"));
     connect(item, &QAction::triggered, this, &RecordingFiles::OpenAudioDialog);
+    // The recording of an archived pass, chosen in Passes, decodes as one
+    // opened here.
+    connect(&session_, &ArchiveSession::RecordingsRequested, this, &RecordingFiles::Open);
     files.HandOver(
         [](const QString& path) { return recording::IsRecordingName(path.toStdString()); },
         [this](const QStringList& paths) { Open(paths); });
@@ -121,7 +126,8 @@ void RecordingFiles::StartNext() {
     current_ = waiting_.takeFirst();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     ShowDialog();
-    const std::string path = QFile::encodeName(current_).toStdString();
+    // The name's own bytes: one that is not UTF-8 still names its file.
+    const std::string path = files::NameToBytes(current_).toStdString();
     auto cancel = cancel_;
     // The worker reports to this object through its event queue; a report
     // still queued when this object goes is dropped with it.

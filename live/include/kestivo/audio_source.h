@@ -56,7 +56,16 @@ public:
     QString kind() const override { return QStringLiteral("audio"); }
     AudioFeed* audioFeed() override;
     QDateTime textTime() const override { return textTime_; }
+    // When listening began (UTC): the audio time 0 of the characters' times
+    // and of the feed's blocks. Invalid before the first start().
+    QDateTime listeningSince() const { return startUtc_; }
 
+    // The audio is read, decoded and fed on in blocks this long, and the
+    // decoder's text is taken after each: a character waits no longer than
+    // about a block outside the decoder before it goes to the window. Shorter
+    // blocks wake the sound system and the decoder's thread more often
+    // (20 ms took about 1.5 % more of a core than 50 ms at 48 kHz).
+    static constexpr double kBlockSeconds = 0.05;
     // How long a device that failed is left before it is tried again.
     static constexpr std::chrono::milliseconds kRetryPeriod{2000};
 

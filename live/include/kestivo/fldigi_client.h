@@ -72,6 +72,10 @@ public:
 
     QString kind() const override { return QStringLiteral("fldigi"); }
 
+    // How long a request may go without an answer before fldigi counts as
+    // not reachable (kTimeout unless set; tests shorten it).
+    void setRequestTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+
     FldigiAddress address() const { return address_; }
 
 private:
@@ -98,6 +102,7 @@ private:
     bool tickMissed_ = false; // the timer fired while it was
     bool passBegun_ = false;
     qint64 length_ = 0; // fldigi's length in this cycle
+    std::chrono::milliseconds timeout_ = kTimeout;
 };
 
 } // namespace kestivo::live

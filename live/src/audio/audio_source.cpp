@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QStandardPaths>
 #include <QThread>
@@ -62,6 +63,10 @@ AudioFeed* AudioSource::audioFeed() {
 void AudioSource::startReading() {
     if (thread_ != nullptr)
         return;
+    // Audio time 0 is this moment: the worker counts from the same clock
+    // reading, so a character's time plus startUtc_ is when it was heard.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     startUtc_ = QDateTime::currentDateTimeUtc();
     textTime_ = {};
     recordingPath_.clear();
@@ -84,15 +89,16 @@ void AudioSource::startReading() {
     // The worker posts to this object when its mailbox fills; the mail is
     // taken here, on the window's thread.
     QPointer<AudioSource> self(this);
-    worker_ = new AudioWorker(device_, recordings_.folder, feed_.get(), startUtc_, [self] {
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                if (self && self->worker_ != nullptr)
-                    self->Deliver(self->worker_->Take());
-            },
-            Qt::QueuedConnection);
-    });
+    worker_ =
+        new AudioWorker(device_, recordings_.folder, feed_.get(), startUtc_, sinceStart, [self] {
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self && self->worker_ != nullptr)
+                        self->Deliver(self->worker_->Take());
+                },
+                Qt::QueuedConnection);
+        });
     worker_->moveToThread(thread_);
     setStatus(State::Waiting, QStringLiteral("listening on %1").arg(deviceName_));
     QMetaObject::invokeMethod(worker_, &AudioWorker::Open, Qt::QueuedConnection);

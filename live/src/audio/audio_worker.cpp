@@ -54,10 +54,9 @@ QString RecordingPath(const QString& folder, const QDateTime& utc) {
 } // namespace
 
 AudioWorker::AudioWorker(QString device, QString folder, ListenFeed* feed, QDateTime startUtc,
-                         std::function<void()> post)
+                         QElapsedTimer sinceStart, std::function<void()> post)
     : device_(std::move(device)), folder_(std::move(folder)), feed_(feed),
-      startUtc_(std::move(startUtc)), post_(std::move(post)) {
-    sinceStart_.start();
+      startUtc_(std::move(startUtc)), post_(std::move(post)), sinceStart_(sinceStart) {
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, &AudioWorker::Open);
     watchdog_.setSingleShot(true);
@@ -122,8 +121,10 @@ void AudioWorker::Open() {
 
     format_ = *format;
     input_ = new QAudioSource(device, format_, this);
-    // About a block at a time: the decoder gets its audio promptly.
-    input_->setBufferSize(format_.bytesForDuration(static_cast<qint64>(kBlockSeconds * 1e6)) * 2);
+    // A block at a time: the sound system hands over its audio in pieces
+    // this long (its fragment), and Qt looks for it as often, so the decoder
+    // gets each piece within a block's time of it being heard.
+    input_->setBufferSize(format_.bytesForDuration(static_cast<qint64>(kBlockSeconds * 1e6)));
     io_ = input_->start();
     if (io_ == nullptr || input_->error() != QAudio::NoError) {
         CloseAudio();
@@ -144,6 +145,9 @@ void AudioWorker::Open() {
     hold_ = {};
     offsetSeconds_ = static_cast<double>(sinceStart_.nsecsElapsed()) / 1e9;
     fedSeconds_ = offsetSeconds_;
+    anchored_ = false;
+    readFrames_ = 0;
+    lateSeconds_ = 0;
     pending_.clear();
     if (!passBegun_) {
         preroll_.clear();
@@ -192,6 +196,8 @@ void AudioWorker::Read() {
         return;
     watchdog_.start();
     const qsizetype frames = bytes.size() / bytesPerFrame;
+    if (frames > 0)
+        Anchor(frames);
     for (qsizetype f = 0; f < frames; ++f) {
         const char* frame = bytes.constData() + f * bytesPerFrame;
         float sum = 0;
@@ -203,6 +209,26 @@ void AudioWorker::Read() {
             pending_.clear();
         }
     }
+}
+
+// The sound system takes a while to start a stream (up to a second or more
+// on a busy machine), and its first audio was heard only just before it is
+// read: the decoder's time begins with the first audio read, as long before
+// now as that audio lasts, not at the opening. No audio is heard after it
+// was read: when a later read shows the clock running late (the first audio
+// had waited to be read), the text is dated that much earlier from then on.
+void AudioWorker::Anchor(qsizetype frames) {
+    const double now = static_cast<double>(sinceStart_.nsecsElapsed()) / 1e9;
+    if (!anchored_) {
+        anchored_ = true;
+        offsetSeconds_ = std::max(offsetSeconds_, now - static_cast<double>(frames) / sampleRate_);
+        fedSeconds_ = offsetSeconds_;
+        if (!passBegun_)
+            prerollStart_ = offsetSeconds_;
+    }
+    readFrames_ += frames;
+    const double readUntil = offsetSeconds_ + static_cast<double>(readFrames_) / sampleRate_;
+    lateSeconds_ = std::max(lateSeconds_, readUntil - now);
 }
 
 void AudioWorker::Process(const float* mono, std::size_t frames) {
@@ -221,7 +247,11 @@ void AudioWorker::Process(const float* mono, std::size_t frames) {
         emit feed_->audio(QVector<float>(mono, mono + frames), sampleRate_, start);
         emit feed_->decoderStatus(status);
     }
-    Deliver([&](Mailbox& m) { m.status = status; });
+    // The status line needs no more than a few readings a second.
+    if (fedSeconds_ >= statusDueSeconds_) {
+        statusDueSeconds_ = fedSeconds_ + kStatusSeconds;
+        Deliver([&](Mailbox& m) { m.status = status; });
+    }
 
     // Before a pass: the last seconds are kept for the start of its
     // recording. During one: the audio goes to the recording.
@@ -247,7 +277,7 @@ void AudioWorker::Decided(const std::vector<cw::ReceivedChar>& chars) {
     passBegun_ = true;
     Deliver([&](Mailbox& m) {
         for (const cw::ReceivedChar& c : chars) {
-            const double seconds = offsetSeconds_ + c.time;
+            const double seconds = offsetSeconds_ + c.time - lateSeconds_;
             const QString text = QString::fromUcs4(&c.ch, 1);
             // Characters of one moment go together.
             if (!m.text.empty() && m.text.back().seconds == seconds)

@@ -1,10 +1,11 @@
 // The thread side of an AudioSource: opens the sound card input, reads its
-// audio in blocks of a tenth of a second, feeds the CW decoder, records the
-// pass, and leaves what the window needs in a Mailbox that the source
-// empties on its own thread. Lives on the source's worker thread.
+// audio in blocks (AudioSource::kBlockSeconds), feeds the CW decoder,
+// records the pass, and leaves what the window needs in a Mailbox that the
+// source empties on its own thread. Lives on the source's worker thread.
 #pragma once
 
 #include "audio_recorder.h"
+#include "kestivo/audio_source.h"
 #include "listen_feed.h"
 
 #include "kestivo/cw/decoder.h"
@@ -48,10 +49,11 @@ class AudioWorker : public QObject {
     Q_OBJECT
 public:
     // `device`: an id or description; empty: the default input. `folder`:
-    // where recordings go; empty: none. `post` is called (on this thread)
-    // when the mailbox was empty and now holds something.
+    // where recordings go; empty: none. `sinceStart` was started at
+    // `startUtc`, audio time 0. `post` is called (on this thread) when the
+    // mailbox was empty and now holds something.
     AudioWorker(QString device, QString folder, ListenFeed* feed, QDateTime startUtc,
-                std::function<void()> post);
+                QElapsedTimer sinceStart, std::function<void()> post);
     ~AudioWorker() override;
 
     // Begins listening (call on the worker thread).
@@ -69,7 +71,9 @@ public:
     // default input for an empty name; a null device when there is none.
     static QAudioDevice FindInput(const QString& name);
 
-    static constexpr double kBlockSeconds = 0.1;
+    static constexpr double kBlockSeconds = AudioSource::kBlockSeconds;
+    // How often the decoder's status goes to the status line.
+    static constexpr double kStatusSeconds = 0.1;
     // How much audio is kept before the first character of a pass, for the
     // recording: the decoder decides a few seconds behind the audio.
     static constexpr double kPrerollSeconds = 20;
@@ -77,6 +81,7 @@ public:
 private:
     void Read();
     void Lost(const QString& trouble);
+    void Anchor(qsizetype frames);
     void Process(const float* mono, std::size_t frames);
     void Decided(const std::vector<cw::ReceivedChar>& chars);
     void StartRecording(double fromSeconds);
@@ -102,10 +107,14 @@ private:
     std::unique_ptr<cw::Decoder> decoder_;
     DecoderHold hold_;
     double offsetSeconds_ = 0; // of the decoder's first sample
+    bool anchored_ = false;    // offsetSeconds_ set by the first audio read
+    qint64 readFrames_ = 0;    // read since the opening
+    double lateSeconds_ = 0;   // how much later than heard the clock dates audio
     double sampleRate_ = 0;
     std::size_t blockFrames_ = 0;
-    std::vector<float> pending_; // mono samples not yet a whole block
-    double fedSeconds_ = 0;      // audio time of the next sample
+    std::vector<float> pending_;  // mono samples not yet a whole block
+    double fedSeconds_ = 0;       // audio time of the next sample
+    double statusDueSeconds_ = 0; // audio time the status is next delivered at
     std::deque<std::vector<float>> preroll_;
     double prerollStart_ = 0; // audio time of preroll_'s first sample
     bool passBegun_ = false;

@@ -1,6 +1,7 @@
 // A file written whole or not at all, the one writer behind every file the
 // program writes for the operator (screenshots, the converter's PNG, saved
-// passes, exports of values and records, unarchived passes).
+// passes, exports of values and records, unarchived passes, the settings
+// file).
 //
 // The bytes go into a new file beside the target, each write checked; only
 // Commit() flushes it to disk, closes it and gives it the target's name. A

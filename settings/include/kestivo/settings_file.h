@@ -31,8 +31,9 @@ Settings ReadSettingsFile(const QString& path);
 // name for the files::NameToBytes of native_files.h);
 // `screenshotButtonHidden` follows SCREENSHOT.
 // Sets `key` to `value` in the file at `path` (see WithSetting; a missing
-// file is created), replacing the file whole in one step, so a reader never
-// sees half a file. Empty when written, else why not.
+// file is created), replacing the file whole in one step (files::AtomicFile),
+// so a reader never sees half a file; `path` is named byte for byte, and a
+// link to the file stays a link. Empty when written, else why not.
 QString WriteSetting(const QString& path, std::string_view key, const QString& value);
 
 void ApplySettings(const Settings& settings, QString& imagePath, bool& screenshotButtonHidden);

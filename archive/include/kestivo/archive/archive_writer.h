@@ -62,6 +62,10 @@ public:
     void Submit(const PassSnapshot& pass);
     // Queues the deletion of these passes with their records.
     void Remove(const QList<qint64>& ids);
+    // Takes pass `key` back, as if it had never been handed over: a version
+    // still queued is dropped, and a row already written for it (by this
+    // writer) is deleted with its records after the writes queued before.
+    void Withdraw(PassKey key);
 
     // Writes what is queued now, trying again until everything is written
     // or `timeout` has passed; blocks the caller meanwhile (for the end of

@@ -21,6 +21,11 @@
 // - Undoing an edit that replaced the whole text (select all, Delete, then
 //   Undo) brings the text of the pass it ended back: that pass continues,
 //   with its row and time, instead of a new pass of the same text.
+// - So does undoing a typing over the whole text (select all, type, then
+//   Undo), and what was typed over it is taken back: never archived, or its
+//   row deleted, unless it kept earlier texts of its own (it was edited
+//   beyond typing on), in which case it stays a pass as it stood before
+//   the undo. A redo types it again, a new pass.
 #pragma once
 
 #include "kestivo/archive/box_edit.h"
@@ -120,6 +125,18 @@ private:
         PassSource source = PassSource::Typed;
         QString text;
         QList<QDateTime> lineArrivals;
+        // The pass begun by the edit that ended this one (what was typed
+        // over it), until it is ended in turn.
+        PassKey next = 0;
+    };
+    // The pass that typed over the ended one, ended by an edit that may be
+    // the undo bringing the ended one back: as it stood before that edit,
+    // archived or taken back once the box shows which it was.
+    struct TypedOver {
+        PassSnapshot pass;
+        bool dirty = false;       // changed since it was last handed over
+        bool handedOver = false;  // a version went to the writer
+        bool keptEarlier = false; // it kept an earlier text of its own
     };
 
     void Begin(PassSource source, const QDateTime& receivedUtc);
@@ -133,6 +150,10 @@ private:
     // The pass just begun continues the ended one when the box holds its
     // text again (an undo).
     void ResolveResume();
+    // The pass held as typed over ends as it stood (not an undo).
+    void KeepTypedOver();
+    // Hands the held pass over if it changed since; whether it ever was.
+    bool SubmitTypedOver(TypedOver& over);
     void Submit(PassSnapshot pass);
 
     ArchiveWriter* writer_;
@@ -153,6 +174,8 @@ private:
     std::optional<QString> seenText_;
     std::optional<QString> reopens_; // a file's text as read (PassSnapshot::reopens)
     std::optional<Ended> ended_;
+    std::optional<TypedOver> typedOver_;
+    bool keptEarlier_ = false;     // the current pass kept an earlier text
     bool resumeCandidate_ = false; // the pass begun may be the ended one
     QTimer resumeCheck_;
 };

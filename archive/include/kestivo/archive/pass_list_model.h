@@ -22,7 +22,22 @@ class PassListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // Versions: how many earlier texts the pass keeps (blank for none).
-    enum Column { Time, Station, Satellite, M2, S1, M4, S2, M6, Versions, FirstLine, ColumnCount };
+    // Recording: the file name of the pass's recording (blank for none; the
+    // whole path as its tool tip).
+    enum Column {
+        Time,
+        Station,
+        Satellite,
+        M2,
+        S1,
+        M4,
+        S2,
+        M6,
+        Versions,
+        Recording,
+        FirstLine,
+        ColumnCount
+    };
     // Passes read per page.
     static constexpr int kPageSize = 200;
 
@@ -54,6 +69,9 @@ public:
     qint64 PassId(int row) const;
     // How many earlier texts the pass in `row` keeps.
     int VersionCount(int row) const;
+    // The path of the recording of the pass in `row` as archived; empty for
+    // a pass without one.
+    QString RecordingPath(int row) const;
     // Reads the list again from its first page (after passes came or went);
     // a page still being read is forgotten.
     void Reload();
@@ -78,6 +96,7 @@ private:
         QString satellite;
         std::array<int, 5> counts{};
         int versions = 0;
+        QString audioPath;
         QString firstLine;
         QVariant key; // the value the list is sorted by
     };

@@ -91,6 +91,11 @@ public:
     PassesWindow* Passes() const;
     HistoryWindow* History() const;
 
+signals:
+    // Passes asked for these recordings to be decoded again, each into a
+    // new pass (File > Open Audio does it).
+    void RecordingsRequested(const QStringList& paths);
+
 private:
     void AddMenuItems();
     void FeedBox();

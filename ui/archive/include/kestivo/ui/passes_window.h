@@ -4,8 +4,14 @@
 // (Enter) puts a pass back into the input box, Delete (the Delete key)
 // removes the chosen passes after asking (naming them, No the default),
 // Export writes their records as CSV, Versions shows the earlier texts of a
-// pass and restores one, Esc closes. Columns fit their content; the list is
-// read again each time the window is shown again.
+// pass and restores one, Open Recording (Ctrl+R) decodes the recordings of
+// the chosen passes again, each into a new pass (a recording whose file is
+// gone is said here), Esc closes. The same commands are on the list's
+// context menu. Columns fit their content; the list is read again each time
+// the window is shown again.
+//
+// Controls (object names): PassesView, PassesOpen, PassesDelete,
+// PassesExport, PassesVersions, PassesOpenRecording, PassesStatus.
 #pragma once
 
 #include "kestivo/archive/archive_connection.h"
@@ -17,7 +23,9 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
+class QAction;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -67,6 +75,9 @@ public:
 
 signals:
     void OpenRequested(qint64 id);
+    // The recordings of the chosen passes, top to bottom, to be decoded
+    // again; only files that are there.
+    void OpenRecordingsRequested(const QStringList& paths);
     // The operator confirmed deleting these passes; they are deleted next.
     void Deleting(const QList<qint64>& ids);
     void RestoreRequested(qint64 passId, qint64 versionId);
@@ -77,6 +88,7 @@ protected:
 
 private:
     void OpenSelected();
+    void OpenRecordings();
     void DeleteSelected();
     void ExportSelected();
     void ShowVersions();
@@ -93,6 +105,9 @@ private:
     QPushButton* delete_ = nullptr;
     QPushButton* export_ = nullptr;
     QPushButton* versionsButton_ = nullptr;
+    QPushButton* openRecording_ = nullptr;
+    // The context menu's commands, enabled as their buttons are.
+    QList<std::pair<QAction*, QPushButton*>> menuItems_;
     QLabel* status_ = nullptr;
     QPointer<PassVersionsWindow> versions_;
     QTimer reload_; // new passes are shown after writes settle
