@@ -123,8 +123,11 @@ void Channel::Frame(std::complex<float> z) {
         // beside a mark's, and turns it little.
         const double size = std::norm(discriminator_);
         const double noise = kNoiseShare * power_ * kNoiseShare * power_;
+        // Digital silence leaves both at zero: nothing to follow, and the
+        // oscillator must not take the 0/0 (a NaN would stay for good).
+        const double weight = size + noise > 0 ? size / (size + noise) : 0;
         const double offset =
-            size / (size + noise) * std::arg(discriminator_) * kFrameRate / (2 * std::numbers::pi);
+            weight * std::arg(discriminator_) * kFrameRate / (2 * std::numbers::pi);
         // A second-order loop: the drift rate is learnt too, so that a tone
         // drifting steadily is followed without a lag.
         // The rate leaks away over some 20 s without a tone to learn from.

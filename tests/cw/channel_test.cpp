@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -77,5 +78,26 @@ INSTANTIATE_TEST_SUITE_P(Channel, ToneFollower,
                          [](const testing::TestParamInfo<FollowCase>& info) {
                              return std::string(info.param.name);
                          });
+
+} // namespace
+
+namespace {
+
+// Digital silence before a clean tone (a recording keyed without noise): the
+// follower has nothing to weigh at first and must neither move nor lose the
+// tone for good.
+TEST(ToneFollowerSilence, SilenceThenACleanToneKeepsTheOscillator) {
+    using namespace kestivo;
+    constexpr double kTone = 700;
+    std::vector<float> audio(2 * 8000, 0.0f);
+    for (int i = 0; i < 3 * 8000; ++i)
+        audio.push_back(
+            static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (kTone + 2) * i / 8000)));
+    cw::Channel follower(8000, kTone, 0, true);
+    follower.Feed(audio.data(), 2 * 8000);
+    EXPECT_DOUBLE_EQ(follower.ToneHz(), kTone);
+    follower.Feed(audio.data() + 2 * 8000, audio.size() - 2 * 8000);
+    EXPECT_NEAR(follower.ToneHz(), kTone + 2, 1.0);
+}
 
 } // namespace
