@@ -471,9 +471,12 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
             count -= onCount[static_cast<std::size_t>(lo)];
             ++lo;
         }
-        // Few marks nearby: lean on the window's level.
+        // Few marks nearby: lean on the window's level. Two dots' worth of
+        // mark frames weigh as much as the window: a fade's trough is
+        // followed, while a lone noise burst before a weak pass does not
+        // pull the level down far enough to be read as a word.
         const double local = count > 0 ? sum / count - noise_ : signal_;
-        const double w = count / (count + 1.5 * unit_);
+        const double w = count / (count + 2 * unit_);
         signal[static_cast<std::size_t>(i)] =
             static_cast<float>(std::max(0.05 * noise_, w * local + (1 - w) * signal_));
     }
