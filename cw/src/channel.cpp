@@ -32,7 +32,13 @@ std::vector<float> LowPass(float cutoff, float transition) {
 // Following the drift: the phase step between neighbouring baseband samples
 // (averaged over about 0.2 s) turns the oscillator within about 0.4 s.
 constexpr double kDiscriminatorAverage = 0.05;
-constexpr double kFollowGain = 0.01;
+constexpr double kFollowGain = 0.006;
+constexpr double kRateGain = 1.8e-5;
+constexpr double kRateLeak = 1.0 / 5000;
+constexpr double kMostDrift = 25; // Hz/s
+// The mean power of the baseband samples, over about 2 s.
+constexpr double kPowerAverage = 0.002;
+constexpr double kNoiseShare = 0.5;
 
 } // namespace
 
@@ -105,11 +111,29 @@ void Channel::Feed(const float* samples, std::size_t count) {
 
 void Channel::Frame(std::complex<float> z) {
     if (follow_) {
-        const std::complex<double> step =
-            std::complex<double>(z) * std::conj(std::complex<double>(previous_));
+        const std::complex<double> zd(z);
+        const std::complex<double> step = zd * std::conj(std::complex<double>(previous_));
         discriminator_ += kDiscriminatorAverage * (step - discriminator_);
-        const double offset = std::arg(discriminator_) * kFrameRate / (2 * std::numbers::pi);
-        toneHz_ += kFollowGain * offset;
+        // The mean power starts as the plain mean of the first frames.
+        ++framesFollowed_;
+        power_ += std::max(kPowerAverage, 1.0 / static_cast<double>(framesFollowed_)) *
+                  (std::norm(zd) - power_);
+        // The averaged phase step turns the oscillator by as much as it
+        // stands above noise: in the gaps the product is noise alone, small
+        // beside a mark's, and turns it little.
+        const double size = std::norm(discriminator_);
+        const double noise = kNoiseShare * power_ * kNoiseShare * power_;
+        // Digital silence leaves both at zero: nothing to follow, and the
+        // oscillator must not take the 0/0 (a NaN would stay for good).
+        const double weight = size + noise > 0 ? size / (size + noise) : 0;
+        const double offset =
+            weight * std::arg(discriminator_) * kFrameRate / (2 * std::numbers::pi);
+        // A second-order loop: the drift rate is learnt too, so that a tone
+        // drifting steadily is followed without a lag.
+        // The rate leaks away over some 20 s without a tone to learn from.
+        driftPerFrame_ = std::clamp(driftPerFrame_ * (1 - kRateLeak) + kRateGain * offset,
+                                    -kMostDrift / kFrameRate, kMostDrift / kFrameRate);
+        toneHz_ += kFollowGain * offset + driftPerFrame_;
         nco_crcf_set_frequency(filters_->oscillator,
                                static_cast<float>(2 * std::numbers::pi * toneHz_ / rate_));
     }

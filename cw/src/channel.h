@@ -57,6 +57,9 @@ private:
     std::unique_ptr<Filters> filters_;
     std::complex<float> previous_{};
     std::complex<double> discriminator_{};
+    double power_ = 0; // mean power of the baseband samples
+    std::int64_t framesFollowed_ = 0;
+    double driftPerFrame_ = 0; // Hz the oscillator moves each frame
     TimingDecoder timing_;
     LineSearch lines_;
     std::vector<ChannelWord> words_;

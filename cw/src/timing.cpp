@@ -43,6 +43,16 @@ constexpr double kLevelSeconds = 1.0;
 // filter's memory (about one frame more): the log-likelihood ratios are
 // weighed by one over the frames that one independent sample spans.
 constexpr double kFilterFrames = 1.0;
+// The tone's phase at a frame comes from the marks within this many seconds:
+// the carrier's phase holds over a few elements once the oscillator follows
+// the tone, and a shorter stretch holds too few marks in a weak signal.
+constexpr double kPhaseSeconds = 0.06;
+// The least level over noise (of a frame's sum) at which the phase is taken.
+constexpr double kCoherentFrom = 2.8;
+// Above this the power alone tells marks from gaps nearly without fault, and
+// the phase's errors (a keyer whose phase jumps, a frequency misjudged)
+// cost more than the coherence wins.
+constexpr double kCoherentUpTo = 9;
 
 constexpr int kKinds = 5;
 constexpr int Index(SegmentKind k) {
@@ -153,7 +163,9 @@ void TimingDecoder::AddFrame(std::complex<float> z) {
     const auto count = static_cast<int>(std::min<std::int64_t>(sumLength_, recentAt_));
     for (int i = 1; i <= count; ++i)
         sum += recent_[static_cast<std::size_t>((recentAt_ - i) % kMaxSum)];
-    frames_.push_back(std::norm(sum) / static_cast<float>(sumLength_ * sumLength_));
+    sum /= static_cast<float>(sumLength_);
+    sums_.push_back(sum);
+    frames_.push_back(std::norm(sum));
     if (static_cast<double>(frames_.size()) >= kWindowSeconds * frameRate_)
         Decide(false);
 }
@@ -215,13 +227,28 @@ void TimingDecoder::Likelihoods(const std::vector<float>& signal, std::vector<fl
     llr.resize(frames_.size());
     const double scale = std::min(kIndependence, 1.0 / (sumLength_ + kFilterFrames));
     for (std::size_t i = 0; i < frames_.size(); ++i) {
+        // Tone on is a complex amplitude of unknown phase in Gaussian noise
+        // (the Rician density). Where the marks nearby tell the phase, it is
+        // known as a von Mises density of concentration kappa about their
+        // angle, and the density of the sum under tone on is
+        // I0(|2 a z / N + kappa u|) / I0(kappa) exp(-a^2 / N): summed over a
+        // mark, the ratios approach the coherent matched filter as the phase
+        // grows sure, and stay the noncoherent one where it is not.
+        const std::complex<double> z(sums_[i]);
+        // Where the tone stands high above the noise, power alone is taken.
+        const std::complex<double> told = i < phase_.size() && signal[i] < kCoherentUpTo * noise_
+                                              ? std::complex<double>(phase_[i])
+                                              : std::complex<double>(0);
         double best = -1e300;
         for (int octave = -4; octave <= 1; ++octave) {
             const double snr = std::ldexp(signal[i] / noise_, octave);
             if (snr < 0.05 && octave != 0)
                 continue;
-            const double a = 2 * std::sqrt(std::max(0.0, snr * frames_[i] / noise_));
-            best = std::max(best, LogBesselI0(a) - snr - kOctaveCost * std::abs(octave));
+            const double amplitude = std::sqrt(snr * noise_);
+            const std::complex<double> kappa = 2 * amplitude * told;
+            const double ratio = LogBesselI0(std::abs(2 * amplitude * z / noise_ + kappa)) -
+                                 LogBesselI0(std::abs(kappa)) - snr;
+            best = std::max(best, ratio - kOctaveCost * std::abs(octave));
         }
         llr[i] = static_cast<float>(std::clamp(scale * best, -20.0, 20.0));
     }
@@ -444,11 +471,73 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
             count -= onCount[static_cast<std::size_t>(lo)];
             ++lo;
         }
-        // Few marks nearby: lean on the window's level.
+        // Few marks nearby: lean on the window's level. Two dots' worth of
+        // mark frames weigh as much as the window: a fade's trough is
+        // followed, while a lone noise burst before a weak pass does not
+        // pull the level down far enough to be read as a word.
         const double local = count > 0 ? sum / count - noise_ : signal_;
-        const double w = count / (count + 3 * unit_);
+        const double w = count / (count + 2 * unit_);
         signal[static_cast<std::size_t>(i)] =
             static_cast<float>(std::max(0.05 * noise_, w * local + (1 - w) * signal_));
+    }
+    EstimatePhase(segs);
+}
+
+// The tone's phase at each frame from the marks within kPhaseSeconds of it:
+// their coherent sums, turned back by the frequency left over after the
+// channel's oscillator (the phase step over the marks nearby), averaged. The
+// frames next to the frame itself share its noise and are left out, so that
+// a frame read as a mark does not vouch for itself. Where the marks nearby
+// are too few or too weak for a phase, the frame gets none.
+void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
+    const int n = static_cast<int>(frames_.size());
+    phase_.assign(static_cast<std::size_t>(n), std::complex<float>(0));
+    // In a tone this weak the marks read are too often noise: a phase taken
+    // from them points the wrong way as often as not, and the true marks
+    // near them are read against it.
+    if (signal_ < kCoherentFrom * noise_)
+        return;
+    std::vector<std::uint8_t> mark(static_cast<std::size_t>(n), 0);
+    for (const Segment& s : segs)
+        if (IsMark(s.kind))
+            for (auto i = static_cast<int>(s.start);
+                 i < std::min<int>(n, static_cast<int>(s.start) + s.length); ++i)
+                mark[static_cast<std::size_t>(i)] = 1;
+    const int lag = sumLength_;
+    // Phase steps over `lag` frames within marks, summed: prefix sums.
+    std::vector<std::complex<double>> steps(static_cast<std::size_t>(n) + 1, 0);
+    for (int j = 0; j < n; ++j) {
+        std::complex<double> p = 0;
+        if (j + lag < n && mark[static_cast<std::size_t>(j)] != 0 &&
+            mark[static_cast<std::size_t>(j + lag)] != 0)
+            p = std::complex<double>(sums_[static_cast<std::size_t>(j + lag)]) *
+                std::conj(std::complex<double>(sums_[static_cast<std::size_t>(j)]));
+        steps[static_cast<std::size_t>(j) + 1] = steps[static_cast<std::size_t>(j)] + p;
+    }
+    const int half = static_cast<int>(kPhaseSeconds * frameRate_);
+    for (int i = 0; i < n; ++i) {
+        const int lo = std::max(0, i - half), hi = std::min(n - 1, i + half);
+        const std::complex<double> d = steps[static_cast<std::size_t>(std::max(lo, hi - lag)) + 1] -
+                                       steps[static_cast<std::size_t>(lo)];
+        const double omega = std::abs(d) > 0 ? std::arg(d) / lag : 0;
+        std::complex<double> sum = 0;
+        int count = 0;
+        for (int j = lo; j <= hi; ++j) {
+            if (mark[static_cast<std::size_t>(j)] == 0 || std::abs(j - i) < lag)
+                continue;
+            sum += std::complex<double>(sums_[static_cast<std::size_t>(j)]) *
+                   std::polar(1.0, -omega * (j - i));
+            ++count;
+        }
+        if (count < lag)
+            continue;
+        // The average of `count / lag` independent sums: the tone's phase is
+        // known as a von Mises density about its angle, whose concentration
+        // is 2 a |mean| count / (lag N) for a tone of amplitude a. Kept
+        // without the amplitude, which the levels give.
+        const std::complex<double> mean = sum / static_cast<double>(count);
+        phase_[static_cast<std::size_t>(i)] =
+            std::complex<float>(mean * (static_cast<double>(count) / lag / noise_));
     }
 }
 
@@ -622,9 +711,13 @@ void TimingDecoder::Decide(bool final) {
     }
     if (final)
         cut = size;
+    if (probe_)
+        probe_(first_, std::span<const float>(llr).first(static_cast<std::size_t>(cut)));
     Publish(llr, final ? FramesSeen()
                        : FramesSeen() - static_cast<std::int64_t>(kReleaseLagSeconds * frameRate_));
     frames_.erase(frames_.begin(), frames_.begin() + cut);
+    sums_.erase(sums_.begin(), sums_.begin() + cut);
+    phase_.clear();
     levels_.erase(levels_.begin(),
                   levels_.begin() +
                       std::min<std::ptrdiff_t>(cut, static_cast<std::ptrdiff_t>(levels_.size())));

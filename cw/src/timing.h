@@ -10,6 +10,9 @@
 #include <complex>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace kestivo::cw {
@@ -58,6 +61,11 @@ public:
     // Noise bandwidth (Hz) of the power the levels are measured on: the
     // coherent sum's, within the channel filter's 120 Hz.
     double NoiseBandwidth() const { return std::min(120.0, frameRate_ / sumLength_); }
+    // Sees the per-frame log-likelihood ratios of the frames as they are
+    // decided, for measuring the evidence (the first frame's number, counted
+    // from the channel's first frame, and the ratios).
+    using EvidenceProbe = std::function<void(std::int64_t, std::span<const float>)>;
+    void SetEvidenceProbe(EvidenceProbe probe) { probe_ = std::move(probe); }
     // Frames fed so far.
     std::int64_t FramesSeen() const { return first_ + static_cast<std::int64_t>(frames_.size()); }
 
@@ -70,6 +78,7 @@ private:
     void Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const;
     void EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal, bool replace);
     void InitialLevels();
+    void EstimatePhase(const std::vector<Segment>& segs);
     // Frames by which marks read longer (gaps shorter) than keyed. The
     // coherent sum ramps the amplitude linearly over its length, and a mark's
     // edges are read near half amplitude: the sum leaves lengths as they are.
@@ -80,7 +89,12 @@ private:
     void LearnUnit(const std::vector<Segment>& committed, int smear);
 
     double frameRate_;
-    std::deque<float> frames_; // power of the undecided frames
+    std::deque<float> frames_;             // power of the undecided frames
+    std::deque<std::complex<float>> sums_; // their coherent sums (frames_ is their power)
+    // The tone's phase at each undecided frame as a unit phasor, from the
+    // marks around it (0 where none tell it): the frames are weighed
+    // coherently where it is known.
+    std::vector<std::complex<float>> phase_;
     std::deque<float> levels_; // the tone's level estimated at each of them
     std::int64_t first_ = 0;   // frame number of frames_.front()
     double unit_;
@@ -94,6 +108,7 @@ private:
     std::array<std::complex<float>, 12> recent_{}; // the last baseband samples
     std::int64_t recentAt_ = 0;
     int sumLength_ = 1; // samples summed per frame
+    EvidenceProbe probe_;
 };
 
 } // namespace kestivo::cw

@@ -1,0 +1,103 @@
+// The channel's oscillator follows the tone: keyed beacon text, drifting or
+// not, in white noise; after the first seconds the oscillator's frequency
+// stays near the tone's.
+#include "channel.h"
+
+#include "kestivo/cwgen/beacon_pass.h"
+#include "kestivo/cwgen/channel.h"
+#include "kestivo/cwgen/generate.h"
+#include "kestivo/cwgen/keyer.h"
+#include "kestivo/cwgen/morse.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct FollowCase {
+    const char* name;
+    double driftHzPerS;
+    double snrDb;
+    double startOffsetHz; // where the channel starts from the tone
+    double mostRmsHz;     // the oscillator's error after the first 5 s
+};
+
+class ToneFollower : public testing::TestWithParam<FollowCase> {};
+
+TEST_P(ToneFollower, StaysOnTheTone) {
+    const FollowCase& c = GetParam();
+    using namespace kestivo;
+    constexpr double kTone = 1500;
+    double sumSquares = 0, count = 0, worst = 0;
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        cwgen::KeyerOptions keyer;
+        keyer.toneHz = kTone;
+        keyer.leadSeconds = 3; // noise alone first: the oscillator must not wander off
+        std::mt19937_64 random(seed);
+        const auto keying = cwgen::KeyText(cwgen::RandomBeaconPass(seed, 5, 6).text);
+        const std::vector<float> envelope = cwgen::KeyEnvelope(keying, keyer, random);
+        cwgen::ChannelOptions channel;
+        channel.snrDb = c.snrDb;
+        channel.driftHzPerS = c.driftHzPerS;
+        std::vector<float> audio =
+            cwgen::Degrade(cwgen::AnalyticTone(envelope, kTone, 8000), keyer, channel, seed);
+        audio.resize(std::min<std::size_t>(audio.size(), 35 * 8000)); // the tone stays in the band
+        // The channel starts where the tone stands when the keying begins (as the
+        // tone search finds it), give or take the offset.
+        cw::Channel follower(8000, kTone + c.driftHzPerS * keyer.leadSeconds + c.startOffsetHz, 0,
+                             true);
+        for (std::size_t at = 0; at < audio.size(); at += 400) {
+            const std::size_t n = std::min<std::size_t>(400, audio.size() - at);
+            follower.Feed(audio.data() + at, n);
+            const double t = static_cast<double>(at + n) / 8000;
+            if (t < 5)
+                continue;
+            const double error = follower.ToneHz() - (kTone + c.driftHzPerS * t);
+            sumSquares += error * error;
+            count += 1;
+            worst = std::max(worst, std::abs(error));
+        }
+    }
+    const double rms = std::sqrt(sumSquares / count);
+    EXPECT_LT(rms, c.mostRmsHz) << "worst " << worst << " Hz";
+    // Never outside the channel's +-40 Hz pass.
+    EXPECT_LT(worst, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channel, ToneFollower,
+                         testing::Values(FollowCase{"steady_strong", 0, 0, 4, 1.0},
+                                         FollowCase{"steady_weak", 0, -12, 4, 5.0},
+                                         FollowCase{"drift_up", 10, -9, 0, 3.5},
+                                         FollowCase{"drift_down_fast", -20, -6, 3, 3.5},
+                                         FollowCase{"drift_up_weak", 10, -12, 0, 5.0}),
+                         [](const testing::TestParamInfo<FollowCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace {
+
+// Digital silence before a clean tone (a recording keyed without noise): the
+// follower has nothing to weigh at first and must neither move nor lose the
+// tone for good.
+TEST(ToneFollowerSilence, SilenceThenACleanToneKeepsTheOscillator) {
+    using namespace kestivo;
+    constexpr double kTone = 700;
+    std::vector<float> audio(2 * 8000, 0.0f);
+    for (int i = 0; i < 3 * 8000; ++i)
+        audio.push_back(
+            static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (kTone + 2) * i / 8000)));
+    cw::Channel follower(8000, kTone, 0, true);
+    follower.Feed(audio.data(), 2 * 8000);
+    EXPECT_DOUBLE_EQ(follower.ToneHz(), kTone);
+    follower.Feed(audio.data() + 2 * 8000, audio.size() - 2 * 8000);
+    EXPECT_NEAR(follower.ToneHz(), kTone + 2, 1.0);
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+// The timing search's per-frame evidence: a keyed carrier whose phase holds
+// is weighed coherently, so that the evidence summed over each dot stands
+// further from the evidence summed over each element gap than power alone
+// can set them (the Rician density: about 4.0 standard deviations at a
+// frame's SNR of 0 dB, where the ideal coherent receiver reaches 5.5), and a
+// frequency left over after the oscillator does not undo that.
+#include "timing.h"
+
+#include "kestivo/cwgen/morse.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kFrameRate = 250;
+constexpr int kUnit = 15; // frames: 20 WPM
+
+// Key-down per frame for a text, after a second of silence.
+std::vector<int> Keying(const char* text) {
+    std::vector<int> down(250, 0);
+    for (const auto& s : kestivo::cwgen::KeyText(text))
+        down.insert(down.end(), static_cast<std::size_t>(s.units * kUnit), s.keyDown ? 1 : 0);
+    return down;
+}
+
+// The evidence summed over each dot and over each element gap of the keying.
+struct ElementSums {
+    std::vector<double> dots, gaps;
+};
+
+ElementSums SumOverElements(const std::vector<int>& down, const std::vector<float>& llr) {
+    // The frames' coherent sums end at their frame: they lag the keying a little.
+    int lag = 0;
+    double bestMatch = -1e300;
+    for (int l = 0; l < 10; ++l) {
+        double m = 0;
+        for (std::size_t f = 0; f + static_cast<std::size_t>(l) < llr.size() && f < down.size();
+             ++f)
+            m += (2 * down[f] - 1) * llr[f + static_cast<std::size_t>(l)];
+        if (m > bestMatch)
+            bestMatch = m, lag = l;
+    }
+    ElementSums sums;
+    std::size_t start = 0;
+    for (std::size_t f = 1; f <= down.size(); ++f) {
+        if (f < down.size() && down[f] == down[start])
+            continue;
+        if (f - start == kUnit && start > 0 && f + static_cast<std::size_t>(lag) <= llr.size()) {
+            double s = 0;
+            for (std::size_t i = start; i < f; ++i)
+                s += llr[i + static_cast<std::size_t>(lag)];
+            (down[start] ? sums.dots : sums.gaps).push_back(s);
+        }
+        start = f;
+    }
+    return sums;
+}
+
+// Deflection of the evidence summed over each dot against each element gap:
+// (mean over dots - mean over gaps) / their pooled spread.
+double Deflection(const ElementSums& sums) {
+    auto mean = [](const std::vector<double>& v) {
+        double s = 0;
+        for (const double x : v)
+            s += x;
+        return s / static_cast<double>(v.size());
+    };
+    auto variance = [&](const std::vector<double>& v) {
+        const double m = mean(v);
+        double s = 0;
+        for (const double x : v)
+            s += (x - m) * (x - m);
+        return s / static_cast<double>(v.size() - 1);
+    };
+    return (mean(sums.dots) - mean(sums.gaps)) /
+           std::sqrt((variance(sums.dots) + variance(sums.gaps)) / 2);
+}
+
+// The sums for a carrier of `snr` (key-down power over the noise power of
+// one frame), `offsetHz` from the oscillator, its phase held, its level
+// swinging `fadeDb` peak to peak (around `snr` in dB) every 10 s.
+ElementSums KeyedEvidence(double snr, double offsetHz, double fadeDb, std::uint64_t seed) {
+    const std::vector<int> down = Keying("RU2VEZ = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ "
+                                         "DA2ROV = M2 1A2 3F4 = S2 9A 21 8C D2 = DA2ROV");
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> gauss(0, std::sqrt(0.5));
+    std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi);
+    kestivo::cw::TimingDecoder timing(kFrameRate);
+    std::vector<float> llr;
+    timing.SetEvidenceProbe([&](std::int64_t first, std::span<const float> values) {
+        llr.resize(static_cast<std::size_t>(first) + values.size());
+        std::copy(values.begin(), values.end(), llr.begin() + first);
+    });
+    const double phase = angle(random);
+    for (std::size_t n = 0; n < down.size(); ++n) {
+        const double turn =
+            phase + 2 * std::numbers::pi * offsetHz * static_cast<double>(n) / kFrameRate;
+        const double t = static_cast<double>(n) / kFrameRate;
+        const double level =
+            snr * std::pow(10, fadeDb / 2 * std::cos(0.2 * std::numbers::pi * t) / 10);
+        const std::complex<double> tone = down[n] != 0 ? std::polar(std::sqrt(level), turn) : 0.0;
+        const std::complex<double> z = tone + std::complex<double>(gauss(random), gauss(random));
+        timing.AddFrame(std::complex<float>(z));
+    }
+    timing.Finish();
+    return SumOverElements(down, llr);
+}
+
+struct CoherenceCase {
+    const char* name;
+    double snrDb;        // per frame
+    double offsetHz;     // left over after the oscillator
+    double leastAverage; // deflection, averaged over three seeds
+};
+
+class Evidence : public testing::TestWithParam<CoherenceCase> {};
+
+TEST_P(Evidence, HeldPhaseIsWeighedCoherently) {
+    const CoherenceCase& c = GetParam();
+    const double snr = std::pow(10, c.snrDb / 10);
+    double sum = 0;
+    for (std::uint64_t seed = 1; seed <= 3; ++seed)
+        sum += Deflection(KeyedEvidence(snr, c.offsetHz, 0, seed));
+    EXPECT_GT(sum / 3, c.leastAverage);
+}
+
+// Power alone gave 4.87, 4.01, 3.73, 4.03 and 2.42 here.
+INSTANTIATE_TEST_SUITE_P(Timing, Evidence,
+                         testing::Values(CoherenceCase{"strong", 1.5, 0, 5.1},
+                                         CoherenceCase{"weak", 0, 0, 4.2},
+                                         CoherenceCase{"weak_offset", 0, 3, 3.95},
+                                         CoherenceCase{"weak_offset_down", 0, -4, 4.2},
+                                         CoherenceCase{"weaker", -3, 0, 2.0}),
+                         [](const testing::TestParamInfo<CoherenceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Through a fade the tone's level is followed: the dots of its trough still
+// read as marks (the evidence over a dot above 0), and the gaps at its peak
+// as gaps.
+struct FadeCase {
+    const char* name;
+    double snrDb;    // per frame, the fade's mean in dB
+    double fadeDb;   // peak to peak
+    double mostLost; // dots below 0 and gaps above 0 over half of all elements
+};
+
+class FadingEvidence : public testing::TestWithParam<FadeCase> {};
+
+TEST_P(FadingEvidence, LevelFollowsTheFade) {
+    const FadeCase& c = GetParam();
+    double wrong = 0, count = 0;
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        const ElementSums sums = KeyedEvidence(std::pow(10, c.snrDb / 10), 0, c.fadeDb, seed);
+        for (const double s : sums.dots)
+            wrong += s < 0 ? 1 : 0;
+        for (const double s : sums.gaps)
+            wrong += s > 0 ? 1 : 0;
+        count += static_cast<double>(sums.dots.size() + sums.gaps.size()) / 2;
+    }
+    EXPECT_LT(wrong / count, c.mostLost) << "wrong " << wrong << " of " << 2 * count;
+}
+
+// A level estimated over the whole window rather than the marks nearby
+// lost 0.032, 0.29 and 0.33 here.
+INSTANTIATE_TEST_SUITE_P(Timing, FadingEvidence,
+                         testing::Values(FadeCase{"steady", 0, 0, 0.06},
+                                         FadeCase{"fade_10_dB", 0, 10, 0.27},
+                                         FadeCase{"fade_16_dB", 3, 16, 0.315}),
+                         [](const testing::TestParamInfo<FadeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
