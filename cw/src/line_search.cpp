@@ -75,15 +75,15 @@ float WordLogPrior(const BeaconWord* word, const LineContext& context) {
     return -6;
 }
 
-enum Kind : std::uint8_t { kDot, kDash, kElementGap, kCharGap, kWordGap, kKinds };
+enum Kind : std::uint8_t { kDot, kDash, kElementGap, kCharGap, kWordGap, kElementKinds };
 
 // Mean length and spread (standard deviation) in dots of each kind; a word
-// gap is any length from kWordGapFrom dots on.
-struct KindModel {
+// gap is any length from kWordGapDots dots on.
+struct ElementModel {
     double mean, spread;
 };
-constexpr std::array<KindModel, 4> kModel{{{1, 0.3}, {3, 0.3}, {1, 0.4}, {3, 0.55}}};
-constexpr double kWordGapFrom = 4.5;
+constexpr std::array<ElementModel, 4> kElementModel{{{1, 0.3}, {3, 0.3}, {1, 0.4}, {3, 0.55}}};
+constexpr double kWordGapDots = 4.5;
 constexpr double kWidest = 4;
 
 // Where a line stands, as a small number: 0 nowhere in particular, 1 after
@@ -140,7 +140,7 @@ int TagIndex(std::string_view text) {
 }
 
 // The symbols a word's characters may be, character by character.
-std::vector<std::vector<int>> SlotsOf(const BeaconWord& w) {
+std::vector<std::vector<int>> FieldSlotsOf(const BeaconWord& w) {
     const auto all = MorseTable();
     std::vector<std::vector<int>> slots;
     if (w.kind == WordKind::Field) {
@@ -186,8 +186,8 @@ struct LineSearch::Impl {
     // Durations, in bins, for the present dot length.
     int binFrames = 0;
     double unitBins = 0;
-    std::array<std::vector<float>, kKinds> logDuration;
-    std::array<int, kKinds> from{}, to{};
+    std::array<std::vector<float>, kElementKinds> logDuration;
+    std::array<int, kElementKinds> from{}, to{};
 
     // The search.
     std::int64_t n = 0;      // bins done
@@ -333,7 +333,7 @@ struct LineSearch::Impl {
             }
         }
         for (std::size_t w = 0; w < words.size(); ++w)
-            AddWord(SlotsOf(words[w]), static_cast<std::int16_t>(w), false);
+            AddWord(FieldSlotsOf(words[w]), static_cast<std::int16_t>(w), false);
         std::vector<int> every;
         for (std::size_t s = 0; s < MorseTable().size(); ++s)
             every.push_back(static_cast<int>(s));
@@ -352,7 +352,7 @@ struct LineSearch::Impl {
             return;
         unitBins = bins;
         for (int k = 0; k < kWordGap; ++k) {
-            const KindModel m = kModel[static_cast<std::size_t>(k)];
+            const ElementModel m = kElementModel[static_cast<std::size_t>(k)];
             const bool one = m.mean == 1;
             int lo = one ? static_cast<int>(0.25 * bins) : static_cast<int>(1.7 * bins);
             int hi = one ? static_cast<int>(2.2 * bins + 1) : static_cast<int>(5.5 * bins + 1);
@@ -379,7 +379,7 @@ struct LineSearch::Impl {
             to[static_cast<std::size_t>(k)] = hi;
         }
         const int gap =
-            std::clamp(static_cast<int>(std::lround(kWordGapFrom * bins)), 3, kRing - 2);
+            std::clamp(static_cast<int>(std::lround(kWordGapDots * bins)), 3, kRing - 2);
         logDuration[kWordGap].assign(static_cast<std::size_t>(gap) + 1, kDead);
         // The gap's length beyond its start is free; its start costs as much
         // as a spread of two dots.
