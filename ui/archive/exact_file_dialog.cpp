@@ -245,7 +245,7 @@ void ExactFileDialog::OpenChosen() {
         return;
     }
     // In the list's order, which is the order shown.
-    std::sort(paths.begin(), paths.end(), [this](const QString& a, const QString& b) {
+    std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
         return QString::localeAwareCompare(Shown(a), Shown(b)) < 0;
     });
     chosen_ = paths;
