@@ -13,6 +13,7 @@
 #include <numeric>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace kestivo::cw {
 
@@ -37,6 +38,13 @@ constexpr double kHeard = 5;
 constexpr double kSwitchMargin = 3;
 // Words of a channel not yet heard wait this long for it to be.
 constexpr double kHoldSeconds = 60;
+// A channel whose oscillator followed onto another channel's tone started on a
+// sideband of that tone (a clean recording's key clicks, a codec's artefacts
+// stand far above its near-silent floor). Its start tone gets no new channel
+// for this long: each new channel reads back the whole history, and one
+// every half second made a clean recording decode ten times slower than a
+// noisy one.
+constexpr double kPulledSeconds = 30;
 
 // How well a word fits the beacon: call signs and tags count most, fields by
 // their digits; letters outside the grammar count against the channel.
@@ -61,6 +69,7 @@ double WordScore(const WordReading& r) {
 struct Decoder::Impl {
     struct Candidate {
         std::unique_ptr<Channel> channel;
+        double startHz = 0;
         std::deque<ChannelWord> pending;
         double score = 0;
         double scoreTime = 0;
@@ -80,6 +89,13 @@ struct Decoder::Impl {
     std::int64_t samples = 0; // working-rate samples so far
     ToneSearch search{kWorkRate};
     std::vector<Candidate> candidates;
+    // Start tones of channels dropped for following onto another's tone, and
+    // until when (working-rate seconds) they get no new channel.
+    struct Pulled {
+        double hz;
+        double until;
+    };
+    std::vector<Pulled> pulled;
     int selected = -1;
     double emittedUntil = -1;
     bool anyEmitted = false;
@@ -176,6 +192,7 @@ struct Decoder::Impl {
         const std::int64_t first =
             fromHistory ? samples - static_cast<std::int64_t>(history.size()) : samples;
         c.channel = std::make_unique<Channel>(kWorkRate, hz, first, follow);
+        c.startHz = hz;
         if (fixedWpm)
             c.channel->Timing().FixUnit(kFrameRate * 1.2 / *fixedWpm);
         c.scoreTime = static_cast<double>(first) / kWorkRate;
@@ -187,12 +204,16 @@ struct Decoder::Impl {
     }
 
     void UpdateChannels() {
+        const double now = static_cast<double>(samples) / kWorkRate;
+        std::erase_if(pulled, [now](const Pulled& p) { return p.until <= now; });
         for (const TonePeak& peak : search.Peaks(kMaxChannels + 1, kApartHz)) {
             if (peak.ratio < kPeakRatio)
                 break;
             bool covered = false;
             for (const Candidate& c : candidates)
                 covered = covered || std::abs(c.channel->ToneHz() - peak.hz) < kApartHz;
+            for (const Pulled& p : pulled)
+                covered = covered || std::abs(p.hz - peak.hz) < kApartHz;
             if (covered)
                 continue;
             if (candidates.size() < kMaxChannels) {
@@ -222,6 +243,7 @@ struct Decoder::Impl {
                     const bool dropI = static_cast<int>(j) == selected ||
                                        (static_cast<int>(i) != selected &&
                                         candidates[i].score < candidates[j].score);
+                    pulled.push_back({candidates[dropI ? i : j].startHz, now + kPulledSeconds});
                     Remove(dropI ? i : j);
                     return;
                 }
