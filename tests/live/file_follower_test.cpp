@@ -30,7 +30,7 @@ using test::Rewrite;
 using namespace std::chrono_literals;
 
 // A short check period keeps the cases quick; they wait on the signals.
-constexpr std::chrono::milliseconds kPeriod = 20ms;
+constexpr std::chrono::milliseconds kPeriod = 5ms;
 
 // Every case runs twice: with change notifications, and with the periodic
 // check alone, as on a file system whose notifications never arrive.
@@ -279,8 +279,8 @@ TEST_P(FollowFile, NothingArrivesAfterStop) {
     const qsizetype events = log_.events.size();
     Append(path_, "M2 1A2 3F4\n");
     Rewrite(path_, "");
-    // Ten check periods without a signal.
-    EXPECT_FALSE(log_.waitFor([&] { return log_.events.size() > events; }, 10 * kPeriod));
+    // Forty check periods without a signal.
+    EXPECT_FALSE(log_.waitFor([&] { return log_.events.size() > events; }, 40 * kPeriod));
 
     // Started again, the file's text is a new pass.
     Append(path_, "DA2ROV\n");
@@ -329,10 +329,10 @@ TEST_P(FollowFile, APipeIsReadAsAStreamItsWritersNeverLoseTheReader) {
     writer.start("/bin/sh", {"-c",
                              "exec 3>\"$1\" || exit 3\n"
                              "for line in RU2VEZ 'M2 1A2 3F4' 'S1 80 40 C0 FF'; do\n"
-                             "  printf '%s\\n' \"$line\" >&3 || exit 4; sleep 0.1\n"
+                             "  printf '%s\\n' \"$line\" >&3 || exit 4; sleep 0.05\n"
                              "done\n"
                              "exec 3>&-\n"
-                             "printf 'M4 003' > \"$1\" || exit 5; sleep 0.1\n"
+                             "printf 'M4 003' > \"$1\" || exit 5; sleep 0.05\n"
                              "printf ' 01F\\n' > \"$1\" || exit 6\n",
                              "writer", path_});
     ASSERT_TRUE(writer.waitForStarted());
@@ -375,9 +375,9 @@ TEST_P(FollowFile, APipeThatMayOnlyBeReadIsReadToo) {
     QSignalSpy writerDone(&writer, &QProcess::finished);
     writer.start("/bin/sh", {"-c",
                              "exec 3>\"$1\" || exit 3\n"
-                             "printf 'RU2VEZ\\n' >&3 || exit 4; sleep 0.1\n"
+                             "printf 'RU2VEZ\\n' >&3 || exit 4; sleep 0.05\n"
                              "printf 'M2 1A2 3F4\\n' >&3 || exit 5\n"
-                             "exec 3>&-; sleep 0.1\n"
+                             "exec 3>&-; sleep 0.05\n"
                              "printf 'S1 80 40 C0 FF\\n' > \"$1\" || exit 6\n",
                              "writer", path_});
     ASSERT_TRUE(log_.waitForText("RU2VEZ\nM2 1A2 3F4\nS1 80 40 C0 FF\n"))

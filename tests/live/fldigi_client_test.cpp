@@ -19,7 +19,7 @@ using Kind = SourceLog::Event::Kind;
 using namespace std::chrono_literals;
 
 // A short poll period keeps the cases quick; they wait on the signals.
-constexpr std::chrono::milliseconds kPeriod = 20ms;
+constexpr std::chrono::milliseconds kPeriod = 5ms;
 
 // A pass as a CW decoder prints it: call signs, groups with fresh values,
 // noise letters and separators, words apart by one space.
@@ -155,7 +155,7 @@ TEST_F(FollowFldigi, NotRunningAtStartIsRetriedQuietly) {
     EXPECT_EQ(log_.passes, 0);
     // Several attempts later still one status.
     QSignalSpy attempts(&client_, &TextSource::statusChanged);
-    EXPECT_FALSE(attempts.wait(static_cast<int>((10 * kPeriod).count())));
+    EXPECT_FALSE(attempts.wait(static_cast<int>((40 * kPeriod).count())));
 
     FakeFldigi started(port);
     ASSERT_TRUE(started.listening());
@@ -265,7 +265,7 @@ TEST_F(FollowFldigi, NothingArrivesAfterStop) {
     const qsizetype events = log_.events.size();
     const qsizetype asked = fldigi_.methods().size();
     fldigi_.append("M2 1A2 3F4 ");
-    EXPECT_FALSE(log_.waitFor([&] { return log_.events.size() > events; }, 10 * kPeriod));
+    EXPECT_FALSE(log_.waitFor([&] { return log_.events.size() > events; }, 40 * kPeriod));
     EXPECT_EQ(fldigi_.methods().size(), asked);
 }
 
