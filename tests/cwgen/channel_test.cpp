@@ -24,20 +24,28 @@ std::vector<std::complex<float>> SteadyTone(double toneHz, int rate, double seco
 }
 
 // Power of `x` in the one-sided band [low, high] Hz by a plain DFT of its
-// bins there (Parseval: a bin's power is 2 |X_k|^2 / N^2).
+// bins there (Parseval: a bin's power is 2 |X_k|^2 / N^2). The twiddle turns
+// in real arithmetic: std::complex's product checks for infinities in a
+// library call, which made this loop most of the test's time.
 double BandPower(const std::vector<float>& x, int rate, double low, double high) {
     const auto n = x.size();
     const double binHz = static_cast<double>(rate) / static_cast<double>(n);
     double power = 0;
     for (auto k = static_cast<std::size_t>(std::ceil(std::max(low, binHz) / binHz));
          static_cast<double>(k) * binHz <= high; ++k) {
-        const std::complex<double> step = std::polar(1.0, -kTwoPi * static_cast<double>(k) / n);
-        std::complex<double> w = 1, sum = 0;
+        const double angle = -kTwoPi * static_cast<double>(k) / static_cast<double>(n);
+        const double stepRe = std::cos(angle), stepIm = std::sin(angle);
+        double wRe = 1, wIm = 0, sumRe = 0, sumIm = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            sum += static_cast<double>(x[i]) * w;
-            w *= step;
+            const auto v = static_cast<double>(x[i]);
+            sumRe += v * wRe;
+            sumIm += v * wIm;
+            const double re = wRe * stepRe - wIm * stepIm;
+            wIm = wRe * stepIm + wIm * stepRe;
+            wRe = re;
         }
-        power += 2 * std::norm(sum) / (static_cast<double>(n) * static_cast<double>(n));
+        power +=
+            2 * (sumRe * sumRe + sumIm * sumIm) / (static_cast<double>(n) * static_cast<double>(n));
     }
     return power;
 }
