@@ -13,8 +13,9 @@ set(KESTIVO_TEST_LABELS unit window system e2e install)
 
 # kestivo_label_tests(<label>): every test of the calling folder that has no
 # LABELS of its own gets <label> once the folder is read (also after an early
-# return()). Tests found by gtest_discover_tests name their labels in its
-# PROPERTIES, since they exist only at test time.
+# return()). The tests of a Google Test program (kestivo_gtest_suites in
+# gtest_suites.cmake) name their label in its LABELS, since they exist only
+# at test time.
 function(kestivo_label_tests label)
   if(NOT label IN_LIST KESTIVO_TEST_LABELS)
     message(FATAL_ERROR "kestivo_label_tests(${label}): not one of ${KESTIVO_TEST_LABELS}")
