@@ -14,6 +14,8 @@
 //
 //   kestivo-live-bench [--benchmark_filter=...]
 //   KESTIVO_LATENCY_SAMPLES=200 KESTIVO_IDLE_SECONDS=30 kestivo-live-bench
+// KESTIVO_CHECK_PERIOD_MS sets the follower's check period of the latency
+// cases (the program's, 500 ms, unless set; the smoke run shortens it).
 #include "kestivo/file_follower.h"
 #include "kestivo/fldigi_client.h"
 
@@ -39,14 +41,17 @@ void BM_FileLineToSignal(benchmark::State& state, bool notifications) {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("rx.txt");
     Append(path, "RU2VEZ\n");
+    const std::chrono::milliseconds period(
+        EnvInt("KESTIVO_CHECK_PERIOD_MS", static_cast<int>(FileFollower::kCheckPeriod.count())));
     FileFollower follower(path);
     follower.setNotificationsEnabled(notifications);
+    follower.setCheckPeriod(period);
     test::SourceLog log(follower);
     follower.start();
     if (!log.waitFor([&] { return log.passes == 1; }))
         state.SkipWithError("the follower never started");
     TimeAppendedLines(
-        state, path, FileFollower::kCheckPeriod, [&] { return log.passText.size(); },
+        state, path, period, [&] { return log.passText.size(); },
         [&](const std::function<bool()>& condition) { return log.waitFor(condition); });
 }
 
