@@ -670,9 +670,11 @@ void TimingDecoder::Decide(bool final) {
     signal.assign(levels_.begin(), levels_.end());
     signal.resize(frames_.size(), levels_.empty() ? static_cast<float>(signal_) : levels_.back());
     Likelihoods(signal, llr);
-    if (!unitFixed_)
+    // ChooseUnit leaves the segments read at the dot length it chose.
+    if (unitFixed_)
+        Search(unit_, kReadPenalty, llr, segs);
+    else
         ChooseUnit(llr, segs);
-    Search(unit_, kReadPenalty, llr, segs);
     for (int round = 0; round < 2; ++round) {
         EstimateLevels(segs, signal, false);
         Likelihoods(signal, llr);

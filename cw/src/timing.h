@@ -85,6 +85,7 @@ private:
     int EdgeShift() const { return 0; }
     double FitUnit(const std::vector<double>& lengths, double fallback) const;
     static std::vector<double> Runs(const std::vector<Segment>& segs, int smear);
+    // Sets unit_ and leaves `segs` as read at it (Search with kReadPenalty).
     void ChooseUnit(const std::vector<float>& llr, std::vector<Segment>& segs);
     void LearnUnit(const std::vector<Segment>& committed, int smear);
 
