@@ -336,21 +336,31 @@ double TimingDecoder::Search(double unit, double penalty, const std::vector<floa
                             previous[4][static_cast<std::size_t>(n - 1)];
                     }
                 }
+                // The hottest loop of the decoder: plain pointers and the best so
+                // far in registers (a store through the uint8_t table would
+                // make the compiler load every table's address again).
                 const int to = std::min(r.to, n);
+                const double* fromAt = from.data() + n;
+                const double* prefixAt = prefix.data() + n;
+                const double* duration = logDuration[static_cast<std::size_t>(k)].data();
+                const double prefixN = *prefixAt;
+                double bestScore = b;
+                int bestLength = 0;
                 for (int d = r.from; d <= to; ++d) {
-                    const double f = from[static_cast<std::size_t>(n - d)];
+                    const double f = fromAt[-d];
                     if (f <= kNegative)
                         continue;
-                    const double s =
-                        f + logDuration[static_cast<std::size_t>(k)][static_cast<std::size_t>(d)] +
-                        sign * (prefix[static_cast<std::size_t>(n)] -
-                                prefix[static_cast<std::size_t>(n - d)]);
-                    if (s > b) {
-                        b = s;
-                        length[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] = d;
-                        previous[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] =
-                            fromKind[static_cast<std::size_t>(n - d)];
+                    const double s = f + duration[d] + sign * (prefixN - prefixAt[-d]);
+                    if (s > bestScore) {
+                        bestScore = s;
+                        bestLength = d;
                     }
+                }
+                if (bestLength > 0) {
+                    b = bestScore;
+                    length[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] = bestLength;
+                    previous[static_cast<std::size_t>(k)][static_cast<std::size_t>(n)] =
+                        fromKind[static_cast<std::size_t>(n - bestLength)];
                 }
             }
         }
