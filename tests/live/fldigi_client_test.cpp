@@ -231,7 +231,7 @@ TEST_F(FollowFldigi, RewrappedPanesStayOnePassWithTheirGroupsWhole) {
         bool keepSpace;
         unsigned seed;
     } panes[] = {{72, false, 1}, {74, true, 2}, {76, false, 3}, {73, true, 4}};
-    client_.setCheckPeriod(std::chrono::milliseconds(2));
+    client_.setCheckPeriod(std::chrono::milliseconds(1));
     client_.start();
     ASSERT_TRUE(log_.waitFor([&] { return log_.passes == 1; }));
     int pass = 1;
