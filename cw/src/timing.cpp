@@ -246,8 +246,10 @@ void TimingDecoder::Likelihoods(const std::vector<float>& signal, std::vector<fl
                 continue;
             const double amplitude = std::sqrt(snr * noise_);
             const std::complex<double> kappa = 2 * amplitude * told;
-            const double ratio = LogBesselI0(std::abs(2 * amplitude * z / noise_ + kappa)) -
-                                 LogBesselI0(std::abs(kappa)) - snr;
+            // Without a phase, log I0(0) = log 1 = 0 exactly: no logarithm.
+            const double known = kappa == 0.0 ? 0.0 : LogBesselI0(std::abs(kappa));
+            const double ratio =
+                LogBesselI0(std::abs(2 * amplitude * z / noise_ + kappa)) - known - snr;
             best = std::max(best, ratio - kOctaveCost * std::abs(octave));
         }
         llr[i] = static_cast<float>(std::clamp(scale * best, -20.0, 20.0));
