@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace kestivo::convert {
@@ -60,13 +61,17 @@ struct Box {
 
 std::vector<QRgb> MedianCut(std::vector<ColorCount>& colors, int size) {
     std::vector<Box> boxes{{0, colors.size()}};
+    // Each box's widest channel and spread, kept beside it: a box changes
+    // only when it is split, and working them out for every box before each
+    // split took most of a screenshot's conversion.
+    std::vector<std::pair<int, int>> widest{boxes.front().Widest(colors)};
     while (static_cast<int>(boxes.size()) < size) {
         // Split the box with the widest spread in any channel.
         int pick = -1, pickChannel = 0, pickSpread = 0;
         for (std::size_t b = 0; b < boxes.size(); ++b) {
             if (boxes[b].end - boxes[b].begin < 2)
                 continue;
-            const auto [channel, spread] = boxes[b].Widest(colors);
+            const auto [channel, spread] = widest[b];
             if (spread > pickSpread) {
                 pick = static_cast<int>(b);
                 pickChannel = channel;
@@ -96,6 +101,8 @@ std::vector<QRgb> MedianCut(std::vector<ColorCount>& colors, int size) {
         }
         const Box upper{split, box.end};
         box.end = split;
+        widest[static_cast<std::size_t>(pick)] = box.Widest(colors);
+        widest.push_back(upper.Widest(colors));
         boxes.push_back(upper);
     }
     std::vector<QRgb> palette;
