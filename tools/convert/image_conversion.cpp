@@ -117,6 +117,8 @@ int Nearest(const std::vector<QRgb>& palette, QRgb c) {
     int bestDistance = std::numeric_limits<int>::max();
     for (std::size_t i = 0; i < palette.size(); ++i) {
         const int dr = qRed(c) - qRed(palette[i]);
+        if (dr * dr >= bestDistance) // no nearer, whatever green and blue
+            continue;
         const int dg = qGreen(c) - qGreen(palette[i]);
         const int db = qBlue(c) - qBlue(palette[i]);
         const int distance = dr * dr + dg * dg + db * db;
