@@ -41,10 +41,10 @@ constexpr double kHoldSeconds = 60;
 // A channel whose oscillator followed onto another channel's tone started on a
 // sideband of that tone (a clean recording's key clicks, a codec's artefacts
 // stand far above its near-silent floor). Its start tone gets no new channel
-// for this long: each new channel reads back the whole history, and one
-// every half second made a clean recording decode ten times slower than a
-// noisy one.
-constexpr double kPulledSeconds = 30;
+// while the channel it followed onto lives, for at most this long: each new
+// channel reads back the whole history, and one every half second made a
+// clean recording decode twenty times slower than a noisy one.
+constexpr double kPulledSeconds = kScoreSeconds;
 
 // How well a word fits the beacon: call signs and tags count most, fields by
 // their digits; letters outside the grammar count against the channel.
@@ -69,6 +69,7 @@ double WordScore(const WordReading& r) {
 struct Decoder::Impl {
     struct Candidate {
         std::unique_ptr<Channel> channel;
+        std::uint64_t id = 0;
         double startHz = 0;
         std::deque<ChannelWord> pending;
         double score = 0;
@@ -89,13 +90,16 @@ struct Decoder::Impl {
     std::int64_t samples = 0; // working-rate samples so far
     ToneSearch search{kWorkRate};
     std::vector<Candidate> candidates;
-    // Start tones of channels dropped for following onto another's tone, and
-    // until when (working-rate seconds) they get no new channel.
+    // Start tones of channels dropped for following onto another's tone: the
+    // channel they followed onto, and until when (working-rate seconds) they
+    // get no new channel.
     struct Pulled {
         double hz;
+        std::uint64_t onto;
         double until;
     };
     std::vector<Pulled> pulled;
+    std::uint64_t channelsMade = 0;
     int selected = -1;
     double emittedUntil = -1;
     bool anyEmitted = false;
@@ -192,6 +196,7 @@ struct Decoder::Impl {
         const std::int64_t first =
             fromHistory ? samples - static_cast<std::int64_t>(history.size()) : samples;
         c.channel = std::make_unique<Channel>(kWorkRate, hz, first, follow);
+        c.id = ++channelsMade;
         c.startHz = hz;
         if (fixedWpm)
             c.channel->Timing().FixUnit(kFrameRate * 1.2 / *fixedWpm);
@@ -205,7 +210,11 @@ struct Decoder::Impl {
 
     void UpdateChannels() {
         const double now = static_cast<double>(samples) / kWorkRate;
-        std::erase_if(pulled, [now](const Pulled& p) { return p.until <= now; });
+        std::erase_if(pulled, [&](const Pulled& p) {
+            return p.until <= now ||
+                   std::none_of(candidates.begin(), candidates.end(),
+                                [&](const Candidate& c) { return c.id == p.onto; });
+        });
         for (const TonePeak& peak : search.Peaks(kMaxChannels + 1, kApartHz)) {
             if (peak.ratio < kPeakRatio)
                 break;
@@ -243,7 +252,9 @@ struct Decoder::Impl {
                     const bool dropI = static_cast<int>(j) == selected ||
                                        (static_cast<int>(i) != selected &&
                                         candidates[i].score < candidates[j].score);
-                    pulled.push_back({candidates[dropI ? i : j].startHz, now + kPulledSeconds});
+                    const Candidate& dropped = candidates[dropI ? i : j];
+                    const Candidate& kept = candidates[dropI ? j : i];
+                    pulled.push_back({dropped.startHz, kept.id, now + kPulledSeconds});
                     Remove(dropI ? i : j);
                     return;
                 }
