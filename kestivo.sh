@@ -61,7 +61,12 @@ step cmake --build "$build" --parallel
 # the cache the build above filled.
 step scripts/build-without-tests.sh build-package
 
-# The sanitizer build runs beside the tests of the normal build, at a lower
+# The unit tests run first, on a machine of their own: they are the set a
+# developer runs after every change, and their time (CTest's label summary)
+# should show what they cost, not what the sanitizer build beside them costs.
+step ctest --test-dir "$build" --output-on-failure --parallel 2 --label-regex '^unit$'
+
+# The sanitizer build runs beside the other tests of the normal build, at a lower
 # priority: those tests mostly wait (on windows, servers, files and timers)
 # and leave the processors to it, and a test that needs a processor gets it
 # first. Its output goes to build-asan/build.log and shows if it fails.
@@ -78,7 +83,7 @@ sanitizer_build_ready() {
   fi
 }
 
-step ctest --test-dir "$build" --output-on-failure --parallel 2
+step ctest --test-dir "$build" --output-on-failure --parallel 2 --label-exclude '^unit$'
 step scripts/run-valgrind.sh "$build"
 step scripts/run-fuzz.sh
 step sanitizer_build_ready
