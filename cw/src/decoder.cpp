@@ -64,6 +64,7 @@ struct Decoder::Impl {
         std::deque<ChannelWord> pending;
         double score = 0;
         double scoreTime = 0;
+        bool begun = false; // a beacon word of it went out
     };
 
     double inputRate;
@@ -278,7 +279,12 @@ struct Decoder::Impl {
             while (!pending.empty() && pending.front().end <= horizon) {
                 const ChannelWord& w = pending.front();
                 if (chosen) {
-                    if (w.start > emittedUntil)
+                    // Letters outside the beacon's words before its first
+                    // are noise read before the beacon began: the levels
+                    // there were learnt on noise alone, and a spike reads as
+                    // a letter.
+                    candidates[i].begun = candidates[i].begun || w.reading.beacon != nullptr;
+                    if (w.start > emittedUntil && candidates[i].begun)
                         Print(w);
                 } else if (selected < 0 && w.end >= horizon - kHoldSeconds) {
                     break; // held until some channel is heard
