@@ -29,8 +29,10 @@ constexpr double kReleaseLagSeconds = 0.5;
 // window's own search refines only the frames not yet out. (A lag of 4.5
 // dots, about a word gap's start, keeps the accuracy of the window's search
 // but for a few points at 12 WPM -12 dB; a lag of 20 dots wins back only
-// half of them.)
-constexpr double kPreviewSeconds = 0.25;
+// half of them.) A preview searches some 1.7 s of frames: every 0.4 s it
+// costs about half of what the windows' searches cost (every 0.25 s, four
+// fifths), and the step adds 0.2 s to a word's wait on average.
+constexpr double kPreviewSeconds = 0.4;
 constexpr double kPreviewContextSeconds = 1.0;
 constexpr double kPreviewLagDots = 4.5;
 // Neighbouring samples of the filtered tone are not independent: the summed
