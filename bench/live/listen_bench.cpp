@@ -23,10 +23,11 @@
 // - CPU: the share of one core the whole process takes while the pass
 //   plays (reading, decoding, recording, the windows).
 //
-//   QT_QPA_PLATFORM=offscreen kestivo-listen-bench [--receiver] [--groups] [SEED]
+//   QT_QPA_PLATFORM=offscreen kestivo-listen-bench [--receiver] [--groups] [--decoder] [SEED]
 //
 // --receiver opens the Receiver window (drawing the waterfall) meanwhile;
-// --groups prints each group's figures.
+// --groups prints each group's figures; --decoder measures the decoder's
+// share alone (no sound server, no window, faster than real time).
 #include "kestivo/audio_source.h"
 #include "kestivo/cw/decoder.h"
 #include "kestivo/cwgen/audio_file.h"
@@ -264,14 +265,41 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     bool receiver = false;
     bool eachGroup = false;
+    bool decoderOnly = false;
     std::uint64_t seed = 1;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--receiver")
             receiver = true;
         else if (QByteArray(argv[i]) == "--groups")
             eachGroup = true;
+        else if (QByteArray(argv[i]) == "--decoder")
+            decoderOnly = true;
         else
             seed = std::stoull(argv[i]);
+    }
+    if (decoderOnly) {
+        const cwgen::BeaconPass pass = cwgen::RandomBeaconPass(seed, 8, 8);
+        cwgen::KeyerOptions keyer;
+        keyer.wpm = 22;
+        keyer.sampleRate = 48000;
+        cwgen::ChannelOptions channel;
+        channel.snrDb = 6;
+        const KeyedGroups keyed = GroupsOf(pass.text, keyer);
+        const std::vector<float> audio = cwgen::KeyAndDegrade(pass.text, keyer, channel, seed);
+        double cpu = 0;
+        const std::vector<std::optional<double>> share =
+            DecoderShare(audio, keyer.sampleRate, 1.0, keyed, &cpu);
+        std::vector<double> decided;
+        for (std::size_t k = 0; k < share.size(); ++k) {
+            if (share[k])
+                decided.push_back(*share[k]);
+            if (eachGroup)
+                std::printf("%-8s ends %7.3f s  decided %7.3f s later\n",
+                            qPrintable(keyed.groups[k]), keyed.ends[k], share[k].value_or(-1));
+        }
+        std::printf("groups keyed: %lld\n", static_cast<long long>(keyed.groups.size()));
+        Print("the decoder's share (fed directly)", decided);
+        return 0;
     }
     live::test::SoundServer server;
     if (const QString error = server.Start(48000); !error.isEmpty()) {

@@ -158,9 +158,8 @@ void Channel::ReadSegments() {
     for (const Segment& s : timing_.TakeSegments())
         if (IsMark(s.kind))
             lastMark_ = FrameTime(s.start + s.length);
-    const std::vector<float> evidence = timing_.TakeEvidence();
-    if (!evidence.empty())
-        lines_.Add(evidence.data(), evidence.size(), timing_.Unit());
+    for (const TimingDecoder::Evidence& run : timing_.TakeEvidence())
+        lines_.Add(run.llr.data(), run.llr.size(), run.unit);
     for (LineWord& w : lines_.TakeWords()) {
         ChannelWord c;
         for (std::size_t i = 0; i < w.symbols.size(); ++i) {

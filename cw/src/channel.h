@@ -3,18 +3,27 @@
 // power goes to the timing search and the decided marks are read into words.
 #pragma once
 
+#include "kestivo/cw/grammar.h"
 #include "line_search.h"
 #include "timing.h"
-#include "words.h"
 
 #include <complex>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kestivo::cw {
+
+// A word's symbols ("A", "<SK>", ...) with each one's end (seconds), and
+// the beacon word it was read as (nullptr for letters outside the grammar).
+struct WordReading {
+    std::vector<std::string> symbols;
+    std::vector<double> times;
+    const BeaconWord* beacon = nullptr;
+};
 
 // A word read on a channel, with the audio time of each symbol.
 struct ChannelWord {

@@ -74,6 +74,7 @@ struct Decoder::Impl {
         std::deque<ChannelWord> pending;
         double score = 0;
         double scoreTime = 0;
+        bool begun = false; // a beacon word of it went out
     };
 
     double inputRate;
@@ -300,6 +301,13 @@ struct Decoder::Impl {
             selected = best;
     }
 
+    // Words go out once every channel has decided up to their end, so that
+    // the channel chosen then has seen all the words that could outscore it.
+    // The chosen channel's own words go out as soon as it decides them: a
+    // channel heard keeps the beacon until another outscores it by a margin,
+    // which takes words the others have yet to decide; holding its words for
+    // the slowest channel (a noise channel, whose letters wait the longest)
+    // would only delay the text.
     void Emit(bool all) {
         double horizon = std::numeric_limits<double>::infinity();
         if (!all)
@@ -308,10 +316,16 @@ struct Decoder::Impl {
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             auto& pending = candidates[i].pending;
             const bool chosen = static_cast<int>(i) == selected;
-            while (!pending.empty() && pending.front().end <= horizon) {
+            const double until = chosen ? std::numeric_limits<double>::infinity() : horizon;
+            while (!pending.empty() && pending.front().end <= until) {
                 const ChannelWord& w = pending.front();
                 if (chosen) {
-                    if (w.start > emittedUntil)
+                    // Letters outside the beacon's words before its first
+                    // are noise read before the beacon began: the levels
+                    // there were learnt on noise alone, and a spike reads as
+                    // a letter.
+                    candidates[i].begun = candidates[i].begun || w.reading.beacon != nullptr;
+                    if (w.start > emittedUntil && candidates[i].begun)
                         Print(w);
                 } else if (selected < 0 && w.end >= horizon - kHoldSeconds) {
                     break; // held until some channel is heard

@@ -21,6 +21,20 @@ constexpr double kLookaheadSeconds = 2.5;
 // of frames past the window, read with its last level, cost fading passes
 // half their lines; shorter windows cost weak passes some.)
 constexpr double kReleaseLagSeconds = 0.5;
+// Between the windows' searches, every kPreviewSeconds the frames up to
+// kPreviewLagDots behind the newest go out, read with the estimates of the
+// window so far: a search over the last kPreviewContextSeconds before them
+// finds the marks that tell the levels and the phase there. The text then
+// follows the audio within about a second instead of a window's step; the
+// window's own search refines only the frames not yet out. (A lag of 4.5
+// dots, about a word gap's start, keeps the accuracy of the window's search
+// but for a few points at 12 WPM -12 dB; a lag of 20 dots wins back only
+// half of them.) A preview searches some 1.7 s of frames: every 0.4 s it
+// costs about half of what the windows' searches cost (every 0.25 s, four
+// fifths), and the step adds 0.2 s to a word's wait on average.
+constexpr double kPreviewSeconds = 0.4;
+constexpr double kPreviewContextSeconds = 1.0;
+constexpr double kPreviewLagDots = 4.5;
 // Neighbouring samples of the filtered tone are not independent: the summed
 // log-likelihood ratios are scaled down by about the filter's share of the
 // sample rate.
@@ -168,6 +182,83 @@ void TimingDecoder::AddFrame(std::complex<float> z) {
     frames_.push_back(std::norm(sum));
     if (static_cast<double>(frames_.size()) >= kWindowSeconds * frameRate_)
         Decide(false);
+    else if (started_ && FramesSeen() % PreviewStep() == 0)
+        Preview();
+}
+
+std::int64_t TimingDecoder::PreviewStep() const {
+    return std::max<std::int64_t>(1, std::lround(kPreviewSeconds * frameRate_));
+}
+
+// The newest frames read with the levels where the last window left them,
+// the marks found there re-estimating the levels and phase near them; the
+// ratios of the frames up to kPreviewLagDots behind the newest go out. Only
+// the frames from kPreviewContextSeconds before the first of those on are
+// searched (a copy of the decoder over them): the levels come from the marks
+// within kLevelSeconds, the phase from nearer still. The search reads the
+// ratios the last preview left (and the frames since with the last levels),
+// and the ratios are read again from the first frame not yet out. The
+// decoder's own estimates stay as they were: the next window's search learns
+// from all its frames.
+void TimingDecoder::Preview() {
+    const std::int64_t from = std::max(released_, first_);
+    const std::int64_t until = FramesSeen() - static_cast<std::int64_t>(kPreviewLagDots * unit_);
+    if (until <= from)
+        return;
+    const std::int64_t start =
+        std::max(first_, from - static_cast<std::int64_t>(kPreviewContextSeconds * frameRate_));
+    // A copy over the frames from `at` on, with the estimates.
+    const auto copy = [this](std::int64_t at) {
+        TimingDecoder part(frameRate_);
+        const auto skip = static_cast<std::ptrdiff_t>(at - first_);
+        part.frames_.assign(frames_.begin() + skip, frames_.end());
+        part.sums_.assign(sums_.begin() + skip, sums_.end());
+        part.first_ = at;
+        part.unit_ = unit_;
+        part.sumLength_ = sumLength_;
+        part.noise_ = noise_;
+        part.signal_ = signal_;
+        return part;
+    };
+    const auto levelsFrom = [this](std::int64_t at) {
+        std::vector<float> levels;
+        const auto skip = static_cast<std::size_t>(at - first_);
+        if (levels_.size() > skip)
+            levels.assign(levels_.begin() + static_cast<std::ptrdiff_t>(skip), levels_.end());
+        levels.resize(frames_.size() - skip,
+                      levels_.empty() ? static_cast<float>(signal_) : levels_.back());
+        return levels;
+    };
+    // The ratios the search reads: the last preview's, then the new frames'.
+    std::vector<float> llr;
+    if (previewFirst_ <= start &&
+        previewFirst_ + static_cast<std::int64_t>(preview_.size()) > start)
+        llr.assign(preview_.begin() + static_cast<std::ptrdiff_t>(start - previewFirst_),
+                   preview_.end());
+    const std::int64_t fresh = start + static_cast<std::int64_t>(llr.size());
+    if (fresh < FramesSeen()) {
+        std::vector<float> more;
+        copy(fresh).Likelihoods(levelsFrom(fresh), more);
+        llr.insert(llr.end(), more.begin(), more.end());
+    }
+    TimingDecoder tail = copy(start);
+    std::vector<Segment> segs;
+    tail.Search(unit_, kReadPenalty, llr, segs);
+    std::vector<float> levels = levelsFrom(start);
+    tail.EstimateLevels(segs, levels, false);
+    // Read again from the first frame not yet out.
+    const auto skip = static_cast<std::ptrdiff_t>(from - start);
+    tail.frames_.erase(tail.frames_.begin(), tail.frames_.begin() + skip);
+    tail.sums_.erase(tail.sums_.begin(), tail.sums_.begin() + skip);
+    tail.phase_.erase(tail.phase_.begin(), tail.phase_.begin() + skip);
+    levels.erase(levels.begin(), levels.begin() + skip);
+    std::vector<float> again;
+    tail.Likelihoods(levels, again);
+    std::copy(again.begin(), again.end(), llr.begin() + skip);
+    Release(again.begin(), again.begin() + (until - from));
+    released_ = until;
+    preview_ = std::move(llr);
+    previewFirst_ = start;
 }
 
 // Ratios of the frames from the last released up to `until` (absolute frame
@@ -177,9 +268,15 @@ void TimingDecoder::Publish(const std::vector<float>& llr, std::int64_t until) {
     until = std::min(until, first_ + static_cast<std::int64_t>(llr.size()));
     if (until <= from)
         return;
-    evidence_.insert(evidence_.end(), llr.begin() + (from - first_),
-                     llr.begin() + (until - first_));
+    Release(llr.begin() + (from - first_), llr.begin() + (until - first_));
     released_ = until;
+}
+
+void TimingDecoder::Release(std::vector<float>::const_iterator from,
+                            std::vector<float>::const_iterator to) {
+    if (evidence_.empty() || evidence_.back().unit != unit_)
+        evidence_.push_back(Evidence{{}, unit_});
+    evidence_.back().llr.insert(evidence_.back().llr.end(), from, to);
 }
 
 void TimingDecoder::Finish() {
@@ -187,8 +284,8 @@ void TimingDecoder::Finish() {
         Decide(true);
 }
 
-std::vector<float> TimingDecoder::TakeEvidence() {
-    std::vector<float> out;
+std::vector<TimingDecoder::Evidence> TimingDecoder::TakeEvidence() {
+    std::vector<Evidence> out;
     out.swap(evidence_);
     return out;
 }

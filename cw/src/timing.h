@@ -48,8 +48,14 @@ public:
     // Segments decided since the last call.
     std::vector<Segment> TakeSegments();
     // The log-likelihood ratios (tone on against tone off) of the frames
-    // decided since the last call, for the search over the beacon's words.
-    std::vector<float> TakeEvidence();
+    // released since the last call, for the search over the beacon's words,
+    // in runs read at one dot length each (the one estimated when they were
+    // released): a caller taking them at any moment reads them alike.
+    struct Evidence {
+        std::vector<float> llr;
+        double unit = 0;
+    };
+    std::vector<Evidence> TakeEvidence();
 
     // Dot length in frames (estimated unless fixed).
     double Unit() const { return unit_; }
@@ -72,7 +78,10 @@ public:
 private:
     struct Path;
     void Decide(bool final);
+    void Preview();
+    std::int64_t PreviewStep() const;
     void Publish(const std::vector<float>& llr, std::int64_t until);
+    void Release(std::vector<float>::const_iterator from, std::vector<float>::const_iterator to);
     double Search(double unit, double penalty, const std::vector<float>& llr,
                   std::vector<Segment>& out) const;
     void Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const;
@@ -104,8 +113,11 @@ private:
     bool inLongGap_ = true; // the window starts inside a long gap, not right after a mark
     double noise_ = 0, signal_ = 0;
     std::vector<Segment> decided_;
-    std::vector<float> evidence_;                  // released frames' ratios not yet taken
-    std::int64_t released_ = 0;                    // frames whose ratios were released
+    std::vector<Evidence> evidence_; // released frames' ratios not yet taken
+    std::int64_t released_ = 0;      // frames whose ratios were released
+    // The ratios the last preview read, from frame previewFirst_ on.
+    std::vector<float> preview_;
+    std::int64_t previewFirst_ = 0;
     std::array<std::complex<float>, 12> recent_{}; // the last baseband samples
     std::int64_t recentAt_ = 0;
     int sumLength_ = 1; // samples summed per frame

@@ -130,6 +130,48 @@ private:
     bool active_ = false;
 };
 
+// Each group goes out with the space after it, stamped with the group's end,
+// as soon as the decoder has it, not with the next group: a window's line
+// maker holds a group that may begin a call sign (a field ending in "D")
+// until the character after it.
+TEST_F(AudioSourceTest, EachGroupComesWithTheSpaceAfterIt) {
+    QTemporaryDir dir;
+    const std::string sent = "DA2ROV = S2 9A 21 8C 5D = DA2ROV";
+    cwgen::KeyerOptions keyer;
+    keyer.wpm = 25;
+    keyer.toneHz = 700;
+    keyer.leadSeconds = 1;
+    cwgen::ChannelOptions channel;
+    channel.snrDb = 12;
+    std::vector<float> audio = cwgen::KeyAndDegrade(sent, keyer, channel, 1);
+    audio.resize(audio.size() + static_cast<std::size_t>(keyer.sampleRate), 0.0F);
+    const QString wav = dir.filePath(QStringLiteral("pass.wav"));
+    cwgen::WriteAudio(wav.toStdString(), audio, keyer.sampleRate);
+
+    AudioSource source(QStringLiteral("Rig"));
+    SourceLog log(source);
+    // The pieces of text, each of one moment.
+    QStringList pieces;
+    QObject::connect(&source, &TextSource::newPass, [&](const QString& t) { pieces << t; });
+    QObject::connect(&source, &TextSource::textArrived, [&](const QString& t) { pieces << t; });
+    source.start();
+    ASSERT_TRUE(log.waitFor([&] { return Listening(log, QStringLiteral("Rig")); }))
+        << log.statuses.join(u'\n').toStdString();
+    QSignalSpy blocks(source.audioFeed(), &AudioFeed::audio);
+    ASSERT_TRUE(blocks.wait(10000)) << "no audio from the input";
+    QProcess* player = server_->Play(wav);
+    QSignalSpy ended(player, &QProcess::finished);
+    ASSERT_TRUE(ended.wait(60000)) << "paplay did not end";
+    log.waitFor([&] { return Groups(log.passText).size() >= Groups(sent).size(); },
+                std::chrono::seconds(15));
+    source.stop();
+
+    EXPECT_EQ(Groups(log.passText), Groups(sent));
+    // The last letters of "5D" and of "=" with their spaces.
+    EXPECT_TRUE(pieces.contains(QStringLiteral("D "))) << pieces.join(u'|').toStdString();
+    EXPECT_TRUE(pieces.contains(QStringLiteral("= "))) << pieces.join(u'|').toStdString();
+}
+
 struct HearCase {
     const char* name;
     std::uint64_t seed;

@@ -275,16 +275,25 @@ void AudioWorker::Decided(const std::vector<cw::ReceivedChar>& chars) {
     // learns of the pass's recording.
     const bool begins = !passBegun_;
     passBegun_ = true;
+    // The decoder gives whole words, each once the gap after it was heard,
+    // and the space between two words only with the second. The space goes
+    // out with the first instead: a group that may begin a call sign (a
+    // field "5D" before "DA2ROV") is held by the line maker until the
+    // character after it, which would otherwise come a word later.
     Deliver([&](Mailbox& m) {
-        for (const cw::ReceivedChar& c : chars) {
-            const double seconds = offsetSeconds_ + c.time - lateSeconds_;
-            const QString text = QString::fromUcs4(&c.ch, 1);
+        const auto add = [&](char32_t ch, double seconds) {
+            const QString text = QString::fromUcs4(&ch, 1);
             // Characters of one moment go together.
             if (!m.text.empty() && m.text.back().seconds == seconds)
                 m.text.back().text += text;
             else
                 m.text.push_back({text, seconds});
-        }
+        };
+        for (std::size_t i = 0; i < chars.size(); ++i)
+            if (i > 0 || !spaceSent_ || chars[i].ch != U' ')
+                add(chars[i].ch, offsetSeconds_ + chars[i].time - lateSeconds_);
+        add(U' ', offsetSeconds_ + chars.back().time - lateSeconds_);
+        spaceSent_ = true;
     });
     if (begins)
         StartRecording(offsetSeconds_ + chars.front().time);

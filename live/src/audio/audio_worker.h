@@ -118,6 +118,7 @@ private:
     std::deque<std::vector<float>> preroll_;
     double prerollStart_ = 0; // audio time of preroll_'s first sample
     bool passBegun_ = false;
+    bool spaceSent_ = false; // the space after the last word went out with it
     AudioRecorder recorder_;
     bool recordingFailed_ = false;
     bool finished_ = false;

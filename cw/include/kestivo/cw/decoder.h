@@ -7,9 +7,10 @@
 //   for (ReceivedChar c : decoder.TakeText()) ...;  // what is decided so far
 //   decoder.Finish();                     // the audio ended: decide the rest
 //
-// Text comes a few seconds behind the audio: a mark is decided once the
-// seconds after it are known. Feeding the same samples in any pieces gives
-// the same text. Not thread-safe: one thread feeds and reads.
+// Text comes about a second behind the audio once the beacon is heard (a
+// word is decided once the gap after it is known; a weak signal's words may
+// wait a few seconds). Feeding the same samples in any pieces gives the same
+// text. Not thread-safe: one thread feeds and reads.
 #pragma once
 
 #include <cstddef>
