@@ -48,20 +48,17 @@ constexpr double kLevelSeconds = 1.0;
 constexpr double kFilterFrames = 1.0;
 // The tone's phase at a frame comes from the marks within this many seconds
 // of it. A transmitter keys a running oscillator, so the carrier's phase runs
-// on through the gaps, and in a weak tone half a second of marks tells it
-// (at -12 dB the evidence keeps 0.5 to 1.7 dB more than over 60 ms); it
-// needs no more than that of the audio after the frame. Where the tone
-// stands higher, the marks nearby tell the phase well enough, and a
-// frequency left over that moves within the half second (the oscillator
-// settling on a drifting tone) turns a long sum's phase: 60 ms there.
-// Between the two levels (of a sum over noise) the long window shortens in
-// the logarithm to kPhaseMiddleSeconds (a periodogram over less reads a
-// frequency out of the noise).
+// on through the gaps, and in a weak tone (a sum's level below
+// kPhaseLongBelow times its noise) half a second of marks tells it (at
+// -12 dB the evidence keeps 0.5 to 1.7 dB more than over 60 ms); it needs no
+// more than that of the audio after the frame. Where the tone stands higher,
+// the marks nearby tell the phase well enough, and a frequency left over
+// that moves within the half second (the oscillator settling on a drifting
+// tone, a slower or faster keyer's sums) turns a long sum's phase: 60 ms
+// there (the long window there cost 12 and 25 WPM passes 4 % of their lines).
 constexpr double kPhaseLongSeconds = 0.5;
-constexpr double kPhaseMiddleSeconds = 0.2;
 constexpr double kPhaseShortSeconds = 0.06;
-constexpr double kPhaseLongUpTo = 4;
-constexpr double kPhaseShortFrom = 5.5;
+constexpr double kPhaseLongBelow = 4;
 constexpr double kPhaseSpanHz = 8;
 constexpr double kPhaseGridHz = 0.25; // a quarter of the window's resolution
 // The least level over noise (of a frame's sum) at which the phase is taken:
@@ -504,8 +501,8 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
 
 // The tone's phase at each frame from the marks around it (carrier_phase.h):
 // within kPhaseShortSeconds where the tone stands high, from the phase steps
-// among them; in a weaker tone over a longer window, up to
-// kPhaseLongSeconds, from the marks' periodogram.
+// among them; in a weak tone within kPhaseLongSeconds, from the marks'
+// periodogram.
 void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
     const int n = static_cast<int>(frames_.size());
     phase_.assign(static_cast<std::size_t>(n), std::complex<float>(0));
@@ -521,17 +518,11 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
                  i < std::min<int>(n, static_cast<int>(s.start) + s.length); ++i)
                 mark[static_cast<std::size_t>(i)] = 1;
     const PhaseInput in{&sums_, &mark, sumLength_, noise_};
-    const double level = signal_ / noise_;
-    if (level >= kPhaseShortFrom) {
+    if (signal_ >= kPhaseLongBelow * noise_)
         PhaseFromNearMarks(in, static_cast<int>(kPhaseShortSeconds * frameRate_), phase_);
-        return;
-    }
-    const double share = std::clamp(
-        std::log(level / kPhaseLongUpTo) / std::log(kPhaseShortFrom / kPhaseLongUpTo), 0.0, 1.0);
-    const double seconds =
-        kPhaseLongSeconds * std::pow(kPhaseMiddleSeconds / kPhaseLongSeconds, share);
-    PhaseFromLongMarks(in, static_cast<int>(seconds * frameRate_), frameRate_, kPhaseSpanHz,
-                       kPhaseGridHz, phase_);
+    else
+        PhaseFromLongMarks(in, static_cast<int>(kPhaseLongSeconds * frameRate_), frameRate_,
+                           kPhaseSpanHz, kPhaseGridHz, phase_);
 }
 
 void TimingDecoder::LearnUnit(const std::vector<Segment>& committed, int smear) {
