@@ -58,7 +58,7 @@ constexpr double kFilterFrames = 1.0;
 // there (the long window there cost 12 and 25 WPM passes 4 % of their lines).
 constexpr double kPhaseLongSeconds = 0.5;
 constexpr double kPhaseShortSeconds = 0.06;
-constexpr double kPhaseLongBelow = 4;
+constexpr double kPhaseLongBelow = 4.2;
 constexpr double kPhaseSpanHz = 8;
 constexpr double kPhaseGridHz = 0.25; // a quarter of the window's resolution
 // The least level over noise (of a frame's sum) at which the phase is taken:
