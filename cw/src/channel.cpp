@@ -29,16 +29,28 @@ std::vector<float> LowPass(float cutoff, float transition) {
     return taps;
 }
 
-// Following the drift: the phase step between neighbouring baseband samples
-// (averaged over about 0.2 s) turns the oscillator within about 0.4 s.
+// Following the drift: the phase step over two baseband samples (averaged
+// over about 0.1 s) turns the oscillator, weighed by how far it stands above
+// the noise. Neighbouring samples share the channel filter's noise: their
+// product has a large real mean from noise alone, which made the step look
+// sure at any SNR, so that noise swung a weak tone's oscillator by several
+// hertz either way (and the timing search's phase with it). Two samples
+// (8 ms) apart the noise's products average out, so that the weight falls
+// with the SNR and the loop narrows in a weak tone; 8 ms still tells steps
+// up to 62 Hz, beyond the filter's pass. The gains are set for the weight of
+// a tone at -6 dB (about a tenth): a drift of 10 or 20 Hz/s is learnt within
+// a few seconds there.
 constexpr double kDiscriminatorAverage = 0.05;
-constexpr double kFollowGain = 0.006;
-constexpr double kRateGain = 1.8e-5;
+constexpr std::size_t kDiscriminatorLag = 2; // samples
+constexpr double kFollowGain = 0.018;
+constexpr double kRateGain = 5.4e-5;
 constexpr double kRateLeak = 1.0 / 5000;
 constexpr double kMostDrift = 25; // Hz/s
 // The mean power of the baseband samples, over about 2 s.
 constexpr double kPowerAverage = 0.002;
-constexpr double kNoiseShare = 0.5;
+// A step of this share of the mean power weighs half: the averaged step of
+// noise alone stays well below it.
+constexpr double kNoiseShare = 2;
 
 } // namespace
 
@@ -112,7 +124,9 @@ void Channel::Feed(const float* samples, std::size_t count) {
 void Channel::Frame(std::complex<float> z) {
     if (follow_) {
         const std::complex<double> zd(z);
-        const std::complex<double> step = zd * std::conj(std::complex<double>(previous_));
+        static_assert(std::tuple_size_v<decltype(earlier_)> == kDiscriminatorLag);
+        const std::complex<double> step =
+            zd * std::conj(std::complex<double>(earlier_[earlierAt_ % kDiscriminatorLag]));
         discriminator_ += kDiscriminatorAverage * (step - discriminator_);
         // The mean power starts as the plain mean of the first frames.
         ++framesFollowed_;
@@ -127,7 +141,8 @@ void Channel::Frame(std::complex<float> z) {
         // oscillator must not take the 0/0 (a NaN would stay for good).
         const double weight = size + noise > 0 ? size / (size + noise) : 0;
         const double offset =
-            weight * std::arg(discriminator_) * kFrameRate / (2 * std::numbers::pi);
+            weight * std::arg(discriminator_) * kFrameRate / (2 * std::numbers::pi) /
+            static_cast<double>(kDiscriminatorLag);
         // A second-order loop: the drift rate is learnt too, so that a tone
         // drifting steadily is followed without a lag.
         // The rate leaks away over some 20 s without a tone to learn from.
@@ -137,7 +152,7 @@ void Channel::Frame(std::complex<float> z) {
         nco_crcf_set_frequency(filters_->oscillator,
                                static_cast<float>(2 * std::numbers::pi * toneHz_ / rate_));
     }
-    previous_ = z;
+    earlier_[earlierAt_++ % kDiscriminatorLag] = z;
     timing_.AddFrame(z);
 }
 

@@ -7,6 +7,7 @@
 #include "line_search.h"
 #include "timing.h"
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <deque>
@@ -64,7 +65,8 @@ private:
     std::int64_t firstSample_;
     bool follow_;
     std::unique_ptr<Filters> filters_;
-    std::complex<float> previous_{};
+    std::array<std::complex<float>, 2> earlier_{}; // the last baseband samples, a ring
+    std::size_t earlierAt_ = 0;
     std::complex<double> discriminator_{};
     double power_ = 0; // mean power of the baseband samples
     std::int64_t framesFollowed_ = 0;

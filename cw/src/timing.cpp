@@ -1,9 +1,12 @@
 #include "timing.h"
 
+#include "carrier_phase.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 
 namespace kestivo::cw {
@@ -57,12 +60,25 @@ constexpr double kLevelSeconds = 1.0;
 // filter's memory (about one frame more): the log-likelihood ratios are
 // weighed by one over the frames that one independent sample spans.
 constexpr double kFilterFrames = 1.0;
-// The tone's phase at a frame comes from the marks within this many seconds:
-// the carrier's phase holds over a few elements once the oscillator follows
-// the tone, and a shorter stretch holds too few marks in a weak signal.
-constexpr double kPhaseSeconds = 0.06;
-// The least level over noise (of a frame's sum) at which the phase is taken.
-constexpr double kCoherentFrom = 2.8;
+// The tone's phase at a frame comes from the marks within this many seconds
+// of it. A transmitter keys a running oscillator, so the carrier's phase runs
+// on through the gaps, and in a weak tone (a sum's level below
+// kPhaseLongBelow times its noise) half a second of marks tells it (at
+// -12 dB the evidence keeps 0.5 to 1.7 dB more than over 60 ms); it needs no
+// more than that of the audio after the frame. Where the tone stands higher,
+// the marks nearby tell the phase well enough, and a frequency left over
+// that moves within the half second (the oscillator settling on a drifting
+// tone, a slower or faster keyer's sums) turns a long sum's phase: 60 ms
+// there (the long window there cost 12 and 25 WPM passes 4 % of their lines).
+constexpr double kPhaseLongSeconds = 0.5;
+constexpr double kPhaseShortSeconds = 0.06;
+constexpr double kPhaseLongBelow = 4.2;
+constexpr double kPhaseSpanHz = 8;
+constexpr double kPhaseGridHz = 0.25; // a quarter of the window's resolution
+// The least level over noise (of a frame's sum) at which the phase is taken:
+// summed over half a second of marks, even a sum at a third of the noise
+// tells it.
+constexpr double kCoherentFrom = 0.3;
 // Above this the power alone tells marks from gaps nearly without fault, and
 // the phase's errors (a keyer whose phase jumps, a frequency misjudged)
 // cost more than the coherence wins.
@@ -592,19 +608,17 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
     EstimatePhase(segs);
 }
 
-// The tone's phase at each frame from the marks within kPhaseSeconds of it:
-// their coherent sums, turned back by the frequency left over after the
-// channel's oscillator (the phase step over the marks nearby), averaged. The
-// frames next to the frame itself share its noise and are left out, so that
-// a frame read as a mark does not vouch for itself. Where the marks nearby
-// are too few or too weak for a phase, the frame gets none.
+// The tone's phase at each frame from the marks around it (carrier_phase.h):
+// within kPhaseShortSeconds where the tone stands high, from the phase steps
+// among them; in a weak tone within kPhaseLongSeconds, from the marks'
+// periodogram.
 void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
     const int n = static_cast<int>(frames_.size());
     phase_.assign(static_cast<std::size_t>(n), std::complex<float>(0));
     // In a tone this weak the marks read are too often noise: a phase taken
     // from them points the wrong way as often as not, and the true marks
     // near them are read against it.
-    if (signal_ < kCoherentFrom * noise_)
+    if (signal_ < kCoherentFrom * noise_ || n == 0)
         return;
     std::vector<std::uint8_t> mark(static_cast<std::size_t>(n), 0);
     for (const Segment& s : segs)
@@ -612,42 +626,12 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
             for (auto i = static_cast<int>(s.start);
                  i < std::min<int>(n, static_cast<int>(s.start) + s.length); ++i)
                 mark[static_cast<std::size_t>(i)] = 1;
-    const int lag = sumLength_;
-    // Phase steps over `lag` frames within marks, summed: prefix sums.
-    std::vector<std::complex<double>> steps(static_cast<std::size_t>(n) + 1, 0);
-    for (int j = 0; j < n; ++j) {
-        std::complex<double> p = 0;
-        if (j + lag < n && mark[static_cast<std::size_t>(j)] != 0 &&
-            mark[static_cast<std::size_t>(j + lag)] != 0)
-            p = std::complex<double>(sums_[static_cast<std::size_t>(j + lag)]) *
-                std::conj(std::complex<double>(sums_[static_cast<std::size_t>(j)]));
-        steps[static_cast<std::size_t>(j) + 1] = steps[static_cast<std::size_t>(j)] + p;
-    }
-    const int half = static_cast<int>(kPhaseSeconds * frameRate_);
-    for (int i = 0; i < n; ++i) {
-        const int lo = std::max(0, i - half), hi = std::min(n - 1, i + half);
-        const std::complex<double> d = steps[static_cast<std::size_t>(std::max(lo, hi - lag)) + 1] -
-                                       steps[static_cast<std::size_t>(lo)];
-        const double omega = std::abs(d) > 0 ? std::arg(d) / lag : 0;
-        std::complex<double> sum = 0;
-        int count = 0;
-        for (int j = lo; j <= hi; ++j) {
-            if (mark[static_cast<std::size_t>(j)] == 0 || std::abs(j - i) < lag)
-                continue;
-            sum += std::complex<double>(sums_[static_cast<std::size_t>(j)]) *
-                   std::polar(1.0, -omega * (j - i));
-            ++count;
-        }
-        if (count < lag)
-            continue;
-        // The average of `count / lag` independent sums: the tone's phase is
-        // known as a von Mises density about its angle, whose concentration
-        // is 2 a |mean| count / (lag N) for a tone of amplitude a. Kept
-        // without the amplitude, which the levels give.
-        const std::complex<double> mean = sum / static_cast<double>(count);
-        phase_[static_cast<std::size_t>(i)] =
-            std::complex<float>(mean * (static_cast<double>(count) / lag / noise_));
-    }
+    const PhaseInput in{&sums_, &mark, sumLength_, noise_};
+    if (signal_ >= kPhaseLongBelow * noise_)
+        PhaseFromNearMarks(in, static_cast<int>(kPhaseShortSeconds * frameRate_), phase_);
+    else
+        PhaseFromLongMarks(in, static_cast<int>(kPhaseLongSeconds * frameRate_), frameRate_,
+                           kPhaseSpanHz, kPhaseGridHz, phase_);
 }
 
 void TimingDecoder::LearnUnit(const std::vector<Segment>& committed, int smear) {

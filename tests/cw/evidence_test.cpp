@@ -3,7 +3,9 @@
 // further from the evidence summed over each element gap than power alone
 // can set them (the Rician density: about 4.0 standard deviations at a
 // frame's SNR of 0 dB, where the ideal coherent receiver reaches 5.5), and a
-// frequency left over after the oscillator does not undo that.
+// frequency left over after the oscillator does not undo that. In a weak
+// tone the phase comes from half a second of marks, and the evidence stands
+// further apart than from the marks of 60 ms.
 #include "timing.h"
 
 #include "kestivo/cwgen/morse.h"
@@ -132,13 +134,16 @@ TEST_P(Evidence, HeldPhaseIsWeighedCoherently) {
 
 // Power alone gave 4.87, 4.01, 3.73, 4.03 and 2.42 here (built by GCC at
 // -O2). The sanitizer build (clang, -O1) reads the phase-weighed evidence a
-// little lower: 4.15 for "weak" and 1.94 for "weaker", the last row a floor.
+// little lower: 4.15 for "weak" and 1.94 for "weaker", a floor. With the
+// phase taken over half a second of marks "weaker_offset" reads 3.0 (2.44
+// in the sanitizer build); over 60 ms it read 2.1.
 INSTANTIATE_TEST_SUITE_P(Timing, Evidence,
                          testing::Values(CoherenceCase{"strong", 1.5, 0, 5.1},
                                          CoherenceCase{"weak", 0, 0, 4.1},
                                          CoherenceCase{"weak_offset", 0, 3, 3.95},
                                          CoherenceCase{"weak_offset_down", 0, -4, 4.2},
-                                         CoherenceCase{"weaker", -3, 0, 1.9}),
+                                         CoherenceCase{"weaker", -3, 0, 1.9},
+                                         CoherenceCase{"weaker_offset", -3, 2.5, 2.3}),
                          [](const testing::TestParamInfo<CoherenceCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,0 +1,111 @@
+#include "carrier_phase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kestivo::cw {
+
+namespace {
+
+// The average of `count / lag` independent sums: the tone's phase is known as
+// a von Mises density about its angle, whose concentration is
+// 2 a |mean| count / (lag N) for a tone of amplitude a. Kept without the
+// amplitude, which the levels give.
+std::complex<float> Concentrated(std::complex<double> mean, int count, const PhaseInput& in) {
+    return std::complex<float>(mean * (static_cast<double>(count) / in.lag / in.noise));
+}
+
+} // namespace
+
+void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex<float>>& phase) {
+    const std::deque<std::complex<float>>& sums = *in.sums;
+    const std::vector<std::uint8_t>& mark = *in.mark;
+    const int n = static_cast<int>(mark.size());
+    const int lag = in.lag;
+    // Phase steps over `lag` frames within marks, summed: prefix sums.
+    std::vector<std::complex<double>> steps(static_cast<std::size_t>(n) + 1, 0);
+    for (int j = 0; j < n; ++j) {
+        std::complex<double> p = 0;
+        if (j + lag < n && mark[static_cast<std::size_t>(j)] != 0 &&
+            mark[static_cast<std::size_t>(j + lag)] != 0)
+            p = std::complex<double>(sums[static_cast<std::size_t>(j + lag)]) *
+                std::conj(std::complex<double>(sums[static_cast<std::size_t>(j)]));
+        steps[static_cast<std::size_t>(j) + 1] = steps[static_cast<std::size_t>(j)] + p;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int lo = std::max(0, i - half), hi = std::min(n - 1, i + half);
+        const std::complex<double> d = steps[static_cast<std::size_t>(std::max(lo, hi - lag)) + 1] -
+                                       steps[static_cast<std::size_t>(lo)];
+        const double omega = std::abs(d) > 0 ? std::arg(d) / lag : 0;
+        std::complex<double> sum = 0;
+        int count = 0;
+        for (int j = lo; j <= hi; ++j) {
+            if (mark[static_cast<std::size_t>(j)] == 0 || std::abs(j - i) < lag)
+                continue;
+            sum += std::complex<double>(sums[static_cast<std::size_t>(j)]) *
+                   std::polar(1.0, -omega * (j - i));
+            ++count;
+        }
+        if (count >= lag)
+            phase[static_cast<std::size_t>(i)] =
+                Concentrated(sum / static_cast<double>(count), count, in);
+    }
+}
+
+// The marks' sums are turned back by each frequency of the grid and summed;
+// prefix sums per frequency make each frame's window two look-ups, so the
+// cost is the grid's size times the frames, whatever the window.
+void PhaseFromLongMarks(const PhaseInput& in, int half, double frameRate, double spanHz,
+                        double gridHz, std::vector<std::complex<float>>& phase) {
+    const std::deque<std::complex<float>>& sums = *in.sums;
+    const std::vector<std::uint8_t>& mark = *in.mark;
+    const int n = static_cast<int>(mark.size());
+    const int lag = in.lag;
+    std::vector<int> marks(static_cast<std::size_t>(n) + 1, 0); // mark frames before each
+    for (int j = 0; j < n; ++j)
+        marks[static_cast<std::size_t>(j) + 1] =
+            marks[static_cast<std::size_t>(j)] + mark[static_cast<std::size_t>(j)];
+    const int steps = static_cast<int>(std::lround(spanHz / gridHz));
+    const auto cells = static_cast<std::size_t>(n) + 1;
+    auto omegaOf = [&](int g) { return 2 * std::numbers::pi * (g - steps) * gridHz / frameRate; };
+    // prefix[g * cells + j]: the marks' sums before frame j, turned back by
+    // the grid's g-th frequency.
+    std::vector<std::complex<double>> prefix(static_cast<std::size_t>(2 * steps + 1) * cells);
+    for (int g = 0; g <= 2 * steps; ++g) {
+        const std::complex<double> turn = std::polar(1.0, -omegaOf(g));
+        std::complex<double> rotor = 1; // e^(-i omega j), by steps
+        std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
+        p[0] = 0;
+        for (int j = 0; j < n; ++j) {
+            p[j + 1] = p[j];
+            if (mark[static_cast<std::size_t>(j)] != 0)
+                p[j + 1] += std::complex<double>(sums[static_cast<std::size_t>(j)]) * rotor;
+            rotor *= turn;
+            if ((j & 255) == 255) // rounding must not shrink or grow it
+                rotor /= std::abs(rotor);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        // The window, without the frames that share the frame's own noise.
+        const int lo = std::max(0, i - half), hi = std::min(n, i + half + 1);
+        const int nearLo = std::max(lo, i - lag + 1), nearHi = std::min(hi, i + lag);
+        const int count = marks[static_cast<std::size_t>(hi)] - marks[static_cast<std::size_t>(lo)] -
+                          (marks[static_cast<std::size_t>(nearHi)] -
+                           marks[static_cast<std::size_t>(nearLo)]);
+        if (count < lag)
+            continue;
+        std::complex<double> best = 0;
+        int bestG = steps;
+        for (int g = 0; g <= 2 * steps; ++g) {
+            const std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
+            const std::complex<double> sum = p[hi] - p[lo] - (p[nearHi] - p[nearLo]);
+            if (std::norm(sum) > std::norm(best))
+                best = sum, bestG = g;
+        }
+        phase[static_cast<std::size_t>(i)] = Concentrated(
+            best * std::polar(1.0, omegaOf(bestG) * i) / static_cast<double>(count), count, in);
+    }
+}
+
+} // namespace kestivo::cw
