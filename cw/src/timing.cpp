@@ -34,7 +34,12 @@ constexpr double kReleaseLagSeconds = 0.5;
 // but for a few points at 12 WPM -12 dB; a lag of 20 dots wins back only
 // half of them.) A preview searches some 1.7 s of frames: every 0.4 s it
 // costs about half of what the windows' searches cost (every 0.25 s, four
-// fifths), and the step adds 0.2 s to a word's wait on average.
+// fifths), and the step adds 0.2 s to a word's wait on average. After a
+// whole window without a mark there are no previews until a window's search
+// finds marks again: the levels then are the noise's, and a first dash read
+// with them and a second of context alone came out as dots (the "D" of a
+// call sign after 40 s of noise read "H"). Only a pass's first words wait
+// the window's step, and those wait until the beacon is heard anyway.
 constexpr double kPreviewSeconds = 0.4;
 constexpr double kPreviewContextSeconds = 1.0;
 constexpr double kPreviewLagDots = 4.5;
@@ -198,7 +203,7 @@ void TimingDecoder::AddFrame(std::complex<float> z) {
     frames_.push_back(std::norm(sum));
     if (static_cast<double>(frames_.size()) >= kWindowSeconds * frameRate_)
         Decide(false);
-    else if (started_ && FramesSeen() % PreviewStep() == 0)
+    else if (started_ && !inLongGap_ && FramesSeen() % PreviewStep() == 0)
         Preview();
 }
 
