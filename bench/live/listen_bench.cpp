@@ -94,6 +94,25 @@ KeyedGroups GroupsOf(const std::string& text, const cwgen::KeyerOptions& keyer) 
     return keyed;
 }
 
+// The pass the benchmark plays: eight lines at 22 WPM, 6 dB over the noise,
+// at the sound card's 48 kHz.
+struct BenchPass {
+    KeyedGroups keyed;
+    std::vector<float> audio;
+    int sampleRate;
+};
+
+BenchPass KeyBenchPass(std::uint64_t seed) {
+    const cwgen::BeaconPass pass = cwgen::RandomBeaconPass(seed, 8, 8);
+    cwgen::KeyerOptions keyer;
+    keyer.wpm = 22;
+    keyer.sampleRate = 48000;
+    cwgen::ChannelOptions channel;
+    channel.snrDb = 6;
+    return {GroupsOf(pass.text, keyer), cwgen::KeyAndDegrade(pass.text, keyer, channel, seed),
+            keyer.sampleRate};
+}
+
 double ThreadCpuSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -277,18 +296,12 @@ int main(int argc, char** argv) {
         else
             seed = std::stoull(argv[i]);
     }
+    const BenchPass bench = KeyBenchPass(seed);
+    const KeyedGroups& keyed = bench.keyed;
     if (decoderOnly) {
-        const cwgen::BeaconPass pass = cwgen::RandomBeaconPass(seed, 8, 8);
-        cwgen::KeyerOptions keyer;
-        keyer.wpm = 22;
-        keyer.sampleRate = 48000;
-        cwgen::ChannelOptions channel;
-        channel.snrDb = 6;
-        const KeyedGroups keyed = GroupsOf(pass.text, keyer);
-        const std::vector<float> audio = cwgen::KeyAndDegrade(pass.text, keyer, channel, seed);
         double cpu = 0;
         const std::vector<std::optional<double>> share =
-            DecoderShare(audio, keyer.sampleRate, 1.0, keyed, &cpu);
+            DecoderShare(bench.audio, bench.sampleRate, 1.0, keyed, &cpu);
         std::vector<double> decided;
         for (std::size_t k = 0; k < share.size(); ++k) {
             if (share[k])
@@ -310,20 +323,12 @@ int main(int argc, char** argv) {
         return 1;
 
     QTemporaryDir dir;
-    const cwgen::BeaconPass pass = cwgen::RandomBeaconPass(seed, 8, 8);
-    cwgen::KeyerOptions keyer;
-    keyer.wpm = 22;
-    keyer.sampleRate = 48000;
-    cwgen::ChannelOptions channel;
-    channel.snrDb = 6;
-    const KeyedGroups keyed = GroupsOf(pass.text, keyer);
     if (keyed.ends.size() != static_cast<std::size_t>(keyed.groups.size())) {
         std::fprintf(stderr, "kestivo-listen-bench: the keying does not match the groups\n");
         return 1;
     }
     const QString wav = dir.filePath(QStringLiteral("pass.wav"));
-    cwgen::WriteAudio(wav.toStdString(), cwgen::KeyAndDegrade(pass.text, keyer, channel, seed),
-                      keyer.sampleRate);
+    cwgen::WriteAudio(wav.toStdString(), bench.audio, bench.sampleRate);
 
     // The window as the program fits it.
     settings::Settings settings;

@@ -69,7 +69,7 @@ protected:
 
 // A short pass keyed at 25 WPM, 700 Hz, well above the noise, as a WAV.
 struct KeyedPass {
-    cwgen::BeaconPass pass;
+    std::string text;
     QString wav;
     double firstEnd = 0; // seconds into the file the first character ends
 };
@@ -86,16 +86,16 @@ double FirstCharacterEnd(const std::string& text, const cwgen::KeyerOptions& key
     return t + keyer.riseMs / 1000;
 }
 
-KeyedPass KeyPass(const QTemporaryDir& dir, std::uint64_t seed) {
-    KeyedPass keyed{cwgen::RandomBeaconPass(seed, 2, 2), dir.filePath(QStringLiteral("pass.wav"))};
+KeyedPass KeyPass(const QTemporaryDir& dir, const std::string& text, std::uint64_t seed) {
+    KeyedPass keyed{text, dir.filePath(QStringLiteral("pass.wav"))};
     cwgen::KeyerOptions keyer;
     keyer.wpm = 25;
     keyer.toneHz = 700;
     keyer.leadSeconds = 1;
     cwgen::ChannelOptions channel;
     channel.snrDb = 12;
-    keyed.firstEnd = FirstCharacterEnd(keyed.pass.text, keyer);
-    const std::vector<float> audio = cwgen::KeyAndDegrade(keyed.pass.text, keyer, channel, seed);
+    keyed.firstEnd = FirstCharacterEnd(keyed.text, keyer);
+    const std::vector<float> audio = cwgen::KeyAndDegrade(keyed.text, keyer, channel, seed);
     // A second of quiet after the last element.
     std::vector<float> padded(audio);
     padded.resize(audio.size() + static_cast<std::size_t>(keyer.sampleRate), 0.0F);
@@ -137,16 +137,7 @@ private:
 TEST_F(AudioSourceTest, EachGroupComesWithTheSpaceAfterIt) {
     QTemporaryDir dir;
     const std::string sent = "DA2ROV = S2 9A 21 8C 5D = DA2ROV";
-    cwgen::KeyerOptions keyer;
-    keyer.wpm = 25;
-    keyer.toneHz = 700;
-    keyer.leadSeconds = 1;
-    cwgen::ChannelOptions channel;
-    channel.snrDb = 12;
-    std::vector<float> audio = cwgen::KeyAndDegrade(sent, keyer, channel, 1);
-    audio.resize(audio.size() + static_cast<std::size_t>(keyer.sampleRate), 0.0F);
-    const QString wav = dir.filePath(QStringLiteral("pass.wav"));
-    cwgen::WriteAudio(wav.toStdString(), audio, keyer.sampleRate);
+    const QString wav = KeyPass(dir, sent, 1).wav;
 
     AudioSource source(QStringLiteral("Rig"));
     SourceLog log(source);
@@ -186,7 +177,8 @@ class HearingAPass : public AudioSourceTest, public ::testing::WithParamInterfac
 
 TEST_P(HearingAPass, DecodesItWithItsAudioTimesAndRecordsIt) {
     QTemporaryDir dir;
-    const KeyedPass keyed = KeyPass(dir, GetParam().seed);
+    const KeyedPass keyed = KeyPass(dir, cwgen::RandomBeaconPass(GetParam().seed, 2, 2).text,
+                                    GetParam().seed);
     const QString folder = dir.filePath(QStringLiteral("audio"));
 
     AudioSource source(QStringLiteral("Rig"), {folder});
@@ -220,13 +212,13 @@ TEST_P(HearingAPass, DecodesItWithItsAudioTimesAndRecordsIt) {
     // The text comes seconds behind the audio. The decoder holds its last
     // character ("+", with nothing keyed after it) until it is stopped, which
     // decides it: wait for the text before it, then stop.
-    const QStringList sent = Groups(keyed.pass.text);
+    const QStringList sent = Groups(keyed.text);
     log.waitFor([&] { return Groups(log.passText).size() >= sent.size() - 1; },
                 std::chrono::seconds(15));
     source.stop();
     limit.reset();
 
-    EXPECT_EQ(Groups(log.passText), Groups(keyed.pass.text));
+    EXPECT_EQ(Groups(log.passText), Groups(keyed.text));
     EXPECT_EQ(log.passes, 1);
 
     // Each piece carries when it was heard, not when the decoder let it go:
@@ -278,7 +270,7 @@ TEST_P(HearingAPass, DecodesItWithItsAudioTimesAndRecordsIt) {
     std::string again;
     for (const cw::ReceivedChar& c : decoder.TakeText())
         again += static_cast<char>(c.ch);
-    EXPECT_EQ(Groups(again), Groups(keyed.pass.text));
+    EXPECT_EQ(Groups(again), Groups(keyed.text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, HearingAPass,
