@@ -37,14 +37,18 @@ void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex
         const int lo = std::max(0, i - half), hi = std::min(n - 1, i + half);
         const std::complex<double> d = steps[static_cast<std::size_t>(std::max(lo, hi - lag)) + 1] -
                                        steps[static_cast<std::size_t>(lo)];
-        const double omega = std::abs(d) > 0 ? std::arg(d) / lag : 0;
+        const double omega = std::norm(d) > 0 ? std::arg(d) / lag : 0;
         std::complex<double> sum = 0;
         int count = 0;
-        for (int j = lo; j <= hi; ++j) {
+        // e^(-i omega (j - i)), turned on by a step per frame rather than
+        // a sine and cosine each (the window is short: rounding stays far
+        // below the phase's own noise).
+        const std::complex<double> turn = std::polar(1.0, -omega);
+        std::complex<double> rotor = std::polar(1.0, -omega * (lo - i));
+        for (int j = lo; j <= hi; ++j, rotor *= turn) {
             if (mark[static_cast<std::size_t>(j)] == 0 || std::abs(j - i) < lag)
                 continue;
-            sum += std::complex<double>(sums[static_cast<std::size_t>(j)]) *
-                   std::polar(1.0, -omega * (j - i));
+            sum += std::complex<double>(sums[static_cast<std::size_t>(j)]) * rotor;
             ++count;
         }
         if (count >= lag)

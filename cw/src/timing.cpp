@@ -132,10 +132,10 @@ double LogDensity(SegmentKind kind, double length, double unit, int smear) {
 double LogBesselI0(double a) {
     if (a < 3.75) {
         const double t = (a / 3.75) * (a / 3.75);
-        return std::log(
+        return std::log(static_cast<float>(
             1 + t * (3.5156229 +
                      t * (3.0899424 +
-                          t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
+                          t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813)))))));
     }
     const double t = 3.75 / a;
     const double p =
@@ -146,7 +146,8 @@ double LogBesselI0(double a) {
                        t * (0.00916281 +
                             t * (-0.02057706 +
                                  t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
-    return a - 0.5 * std::log(a) + std::log(p);
+    // One logarithm: a - log(a) / 2 + log(p).
+    return a + std::log(static_cast<float>(p / std::sqrt(a)));
 }
 
 struct Range {
@@ -365,9 +366,11 @@ void TimingDecoder::Likelihoods(const std::vector<float>& signal, std::vector<fl
             const double amplitude = std::sqrt(snr * noise_);
             const std::complex<double> kappa = 2 * amplitude * told;
             // Without a phase, log I0(0) = log 1 = 0 exactly: no logarithm.
-            const double known = kappa == 0.0 ? 0.0 : LogBesselI0(std::abs(kappa));
+            // (Magnitudes as the root of the norm: std::abs calls hypot,
+            // which guards against overflow at many times the cost.)
+            const double known = kappa == 0.0 ? 0.0 : LogBesselI0(std::sqrt(std::norm(kappa)));
             const double ratio =
-                LogBesselI0(std::abs(2 * amplitude * z / noise_ + kappa)) - known - snr;
+                LogBesselI0(std::sqrt(std::norm(2 * amplitude * z / noise_ + kappa))) - known - snr;
             best = std::max(best, ratio - kOctaveCost * std::abs(octave));
         }
         llr[i] = static_cast<float>(std::clamp(scale * best, -20.0, 20.0));
