@@ -113,6 +113,13 @@ constexpr double kWordGapFrom = 4.5;
 // Every segment costs this much more: a weak mark is rather kept for the
 // character search to judge, which knows what the beacon sends.
 constexpr double kReadPenalty = 0.0;
+// A dot length three times or a third of the present one is taken when its
+// reading's score (nats, over the window's ratios) beats the present
+// reading's by this much. In a tone 15 dB below the noise a 20 WPM keyer
+// read at 20 and at 6.7 WPM scored within a few nats of each other either
+// way; a slow keyer first read three times too fast, 12 dB below the noise,
+// gained 17 nats at the right length.
+constexpr double kSwitchScore = 10;
 // Marks read this much as one element (dashes, or dots) tell a dot length
 // three times too short or too long.
 constexpr double kOneSided = 0.75;
@@ -720,14 +727,19 @@ double DashShare(const std::vector<Segment>& segs) {
 // too short, every dot reads as a dash and every dash as dashes split by
 // dips; three times too long, dashes read as dots and dots as noise. The
 // beacon's text holds dots and dashes alike, so marks read nearly all as one
-// element are read again at three times or a third of the dot length, which
-// is taken when its marks are mixed.
+// element are read again at three times or a third of the dot length. In a
+// weak tone the dots drown first and the marks left read mostly as dashes,
+// as if the dot were three times longer, and at that length they read mixed
+// too: the other length is taken only where its reading also explains the
+// window's frames clearly better than the present one's (the search's
+// score, over the same ratios), so a speed the windows before agreed on
+// holds until the evidence clearly moves.
 void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segment>& segs) {
-    Search(unit_, kReadPenalty, llr, segs);
+    double score = Search(unit_, kReadPenalty, llr, segs);
     const double fitted = FitUnit(Runs(segs, EdgeShift()), unit_);
     if (std::abs(std::log(fitted / unit_)) > 0.2) {
         unit_ = fitted;
-        Search(unit_, kReadPenalty, llr, segs);
+        score = Search(unit_, kReadPenalty, llr, segs);
     }
     const double share = DashShare(segs);
     if (share < 0)
@@ -737,9 +749,9 @@ void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segmen
     if (std::abs(std::log(u / unit_)) <= 0.2)
         return;
     std::vector<Segment> trial;
-    Search(u, kReadPenalty, llr, trial);
+    const double trialScore = Search(u, kReadPenalty, llr, trial);
     const double again = DashShare(trial);
-    if (again >= 1 - kOneSided && again <= kOneSided) {
+    if (again >= 1 - kOneSided && again <= kOneSided && trialScore > score + kSwitchScore) {
         unit_ = u;
         segs = std::move(trial);
     }

@@ -14,7 +14,8 @@ namespace {
 struct SpeedCase {
     const char* name;
     double wpm;
-    double snrDb; // key-down tone over the noise in 2,500 Hz
+    double snrDb;       // key-down tone over the noise in 2,500 Hz
+    unsigned seed = 11; // the noise's
 };
 
 class WeakSpeed : public testing::TestWithParam<SpeedCase> {};
@@ -22,7 +23,11 @@ class WeakSpeed : public testing::TestWithParam<SpeedCase> {};
 // The dot length settles on the keyer's, not on a third or three times it:
 // read with a third of it, every dot is a dash and every dash dashes split
 // by dips, and in noise the marks' lengths fit that reading as well as the
-// right one.
+// right one. At 15 dB below the noise most dots drown and the marks left
+// read mostly as dashes, and at three times the dot length as dots and
+// dashes, as the right reading would (in the noise of seed 2 a 20 WPM keyer
+// was timed at 7 WPM); a keyer that slow must still be followed from the
+// first guess of 20 WPM.
 TEST_P(WeakSpeed, TimedAtTheKeyersSpeed) {
     const SpeedCase& c = GetParam();
     std::string text;
@@ -33,19 +38,19 @@ TEST_P(WeakSpeed, TimedAtTheKeyersSpeed) {
     keyer.leadSeconds = 3;
     cwgen::ChannelOptions channel;
     channel.snrDb = c.snrDb;
-    const std::vector<float> audio = cwgen::KeyAndDegrade(text, keyer, channel, 11);
+    const std::vector<float> audio = cwgen::KeyAndDegrade(text, keyer, channel, c.seed);
     Decoder decoder(keyer.sampleRate, 1);
     decoder.Feed(audio.data(), audio.size());
     decoder.Finish();
     EXPECT_NEAR(decoder.status().wpm, c.wpm, 0.15 * c.wpm);
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, WeakSpeed,
-                         testing::Values(SpeedCase{"slow_12", 12, -12},
-                                         SpeedCase{"slow_15", 12, -15},
-                                         SpeedCase{"usual_12", 20, -12},
-                                         SpeedCase{"fast_9", 25, -9}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, WeakSpeed,
+    testing::Values(SpeedCase{"slow_12", 12, -12}, SpeedCase{"slow_15", 12, -15},
+                    SpeedCase{"usual_12", 20, -12}, SpeedCase{"usual_15", 20, -15, 2},
+                    SpeedCase{"slowest_6", 7, -6}, SpeedCase{"fast_9", 25, -9}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kestivo::cw
