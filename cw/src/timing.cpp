@@ -61,6 +61,14 @@ constexpr double kOctaveCost = 1.1;
 // each frame: fading (QSB) changes it by a few dB a second, and the octave
 // allowance above covers that; a shorter window follows noise in weak signals.
 constexpr double kLevelSeconds = 1.0;
+// Where few marks fall within kLevelSeconds, the level leans on the marks
+// within kRegionSeconds, and where few fall there too, on the window's.
+// Leaning straight on the window's level held a fade's trough up: its
+// weak marks, read against a level several dB too high, read as gaps.
+constexpr double kRegionSeconds = 2.0;
+// Mark frames (in dots) that weigh as much as the wider level they lean on.
+constexpr double kLocalWeightDots = 0.5;
+constexpr double kRegionWeightDots = 2.0;
 // Neighbouring frames share the coherent sum's samples and the channel
 // filter's memory (about one frame more): the log-likelihood ratios are
 // weighed by one over the frames that one independent sample spans.
@@ -588,38 +596,32 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
         noise_ = keep * noise_ + (1 - keep) * std::max(1e-30, *middle / std::log(2.0));
     }
     // The tone's level near each frame: fading moves it.
-    const int half = static_cast<int>(kLevelSeconds * frameRate_);
-    signal.assign(n, static_cast<float>(signal_));
-    double sum = 0, count = 0;
-    int lo = 0, hi = 0; // the sums cover [lo, hi)
-    double total = 0, totalCount = 0;
+    std::vector<double> power(n + 1, 0), marks(n + 1, 0); // prefix sums
     for (std::size_t i = 0; i < n; ++i) {
-        total += onPower[i];
-        totalCount += onCount[i];
+        power[i + 1] = power[i] + onPower[i];
+        marks[i + 1] = marks[i] + onCount[i];
     }
-    if (totalCount > 5)
+    if (marks[n] > 5)
         signal_ = std::max(0.05 * noise_, (replace ? 0 : 0.5) * signal_ +
-                                              (replace ? 1 : 0.5) * (total / totalCount - noise_));
-    for (int i = 0; i < static_cast<int>(n); ++i) {
-        while (hi < static_cast<int>(n) && hi <= i + half) {
-            sum += onPower[static_cast<std::size_t>(hi)];
-            count += onCount[static_cast<std::size_t>(hi)];
-            ++hi;
-        }
-        while (lo < i - half) {
-            sum -= onPower[static_cast<std::size_t>(lo)];
-            count -= onCount[static_cast<std::size_t>(lo)];
-            ++lo;
-        }
-        // Few marks nearby: lean on the window's level. Two dots' worth of
-        // mark frames weigh as much as the window: a fade's trough is
-        // followed, while a lone noise burst before a weak pass does not
-        // pull the level down far enough to be read as a word.
-        const double local = count > 0 ? sum / count - noise_ : signal_;
-        const double w = count / (count + 2 * unit_);
-        signal[static_cast<std::size_t>(i)] =
-            static_cast<float>(std::max(0.05 * noise_, w * local + (1 - w) * signal_));
-    }
+                                              (replace ? 1 : 0.5) * (power[n] / marks[n] - noise_));
+    // The marks' level within `half` frames of frame i, leaning on `wider`
+    // where they are few: `weight` dots' worth of mark frames weigh as much.
+    auto level = [&](std::size_t i, std::size_t half, double weight, double wider) {
+        const std::size_t lo = i > half ? i - half : 0, hi = std::min(n, i + half + 1);
+        const double count = marks[hi] - marks[lo];
+        const double local = count > 0 ? (power[hi] - power[lo]) / count - noise_ : wider;
+        const double w = count / (count + weight * unit_);
+        return std::max(0.05 * noise_, w * local + (1 - w) * wider);
+    };
+    // A fade's trough is followed, while a lone noise burst before a weak
+    // pass, with no marks for seconds around it, does not pull the level
+    // down far enough to be read as a word.
+    const auto near = static_cast<std::size_t>(kLevelSeconds * frameRate_);
+    const auto region = static_cast<std::size_t>(kRegionSeconds * frameRate_);
+    signal.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        signal[i] = static_cast<float>(level(i, near, kLocalWeightDots,
+                                             level(i, region, kRegionWeightDots, signal_)));
     EstimatePhase(segs);
 }
 

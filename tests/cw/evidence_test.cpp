@@ -175,11 +175,13 @@ TEST_P(FadingEvidence, LevelFollowsTheFade) {
 }
 
 // A level estimated over the whole window rather than the marks nearby
-// lost 0.032, 0.29 and 0.33 here.
+// lost 0.032, 0.29 and 0.33 here; one leaning on the window's level where
+// the marks nearby were few lost 0.25 and 0.31 in the fades (0.15 and 0.21
+// leaning on the marks within two seconds).
 INSTANTIATE_TEST_SUITE_P(Timing, FadingEvidence,
                          testing::Values(FadeCase{"steady", 0, 0, 0.06},
-                                         FadeCase{"fade_10_dB", 0, 10, 0.27},
-                                         FadeCase{"fade_16_dB", 3, 16, 0.315}),
+                                         FadeCase{"fade_10_dB", 0, 10, 0.2},
+                                         FadeCase{"fade_16_dB", 3, 16, 0.26}),
                          [](const testing::TestParamInfo<FadeCase>& info) {
                              return std::string(info.param.name);
                          });
