@@ -55,36 +55,36 @@ cmake -S . -B "$build" -G Ninja -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" \
 
 step cmake --build "$build" --parallel
 
-# The configuration packagers use, without tests (no GoogleTest) and with and
-# without benchmarks, configures and builds; the Debian package of the
-# install tests is packed from it (build-package/). Its objects come from
-# the cache the build above filled.
-step scripts/build-without-tests.sh build-package
-
 # The unit tests run first, on a machine of their own: they are the set a
 # developer runs after every change, and their time (CTest's label summary)
-# should show what they cost, not what the sanitizer build beside them costs.
+# should show what they cost, not what the builds beside the other tests cost.
 step ctest --test-dir "$build" --output-on-failure --parallel 2 --label-regex '^unit$'
 
-# The sanitizer build runs beside the other tests of the normal build, at a lower
-# priority: those tests mostly wait (on windows, servers, files and timers)
-# and leave the processors to it, and a test that needs a processor gets it
-# first. Its output goes to build-asan/build.log and shows if it fails.
-mkdir -p build-asan
+# The other builds (without tests as packagers build, with sanitizers, the
+# fuzz targets) run beside the other tests of the normal build, at a lower
+# priority: those tests mostly wait (on windows, servers, audio, files and
+# timers) and leave the processors to them, and a test that needs a
+# processor gets it first. Their output goes to build/side-builds.log and the
+# build folders' build.log. The package test packs build-package/: it waits
+# on the lock taken here, which the side builds hold until that build is
+# done (handed on as file descriptor 9, then closed here).
+mkdir -p build-package
+exec 9>build-package/.building
+flock 9
 # In a session of its own, so that the whole build stops with the command.
-setsid nice -n 10 scripts/run-sanitized-tests.sh build >build-asan/build.log 2>&1 &
-sanitizer_build=$!
-trap 'kill -- -"$sanitizer_build" 2>/dev/null || true' EXIT
-sanitizer_build_ready() {
-  if ! wait "$sanitizer_build"; then
-    tail -n 60 build-asan/build.log >&2
-    echo "the sanitizer build failed (build-asan/build.log)" >&2
-    return 1
-  fi
+setsid nice -n 10 scripts/run-side-builds.sh >"$build/side-builds.log" 2>&1 &
+side_builds=$!
+exec 9>&-
+trap 'kill -- -"$side_builds" 2>/dev/null || true' EXIT
+side_builds_ready() {
+  local status=0
+  wait "$side_builds" || status=$?
+  cat "$build/side-builds.log"
+  [ "$status" -eq 0 ] || echo "a build beside the tests failed ($build/side-builds.log)" >&2
+  return "$status"
 }
 
 step ctest --test-dir "$build" --output-on-failure --parallel 2 --label-exclude '^unit$'
-step scripts/run-valgrind.sh "$build"
-step scripts/run-fuzz.sh
-step sanitizer_build_ready
+step side_builds_ready
+step scripts/run-memory-checks.sh "$build"
 step scripts/run-sanitized-tests.sh test

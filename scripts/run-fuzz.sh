@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a bounded time.
+# Usage: run-fuzz.sh            build, then fuzz every target, as many at a
+#                               time as there are cores
+#        run-fuzz.sh build      configure and build only
+#        run-fuzz.sh list       the targets' names, one a line (after build)
+#        run-fuzz.sh TARGET     fuzz one target (the test command's pool
+#                               runs them so, beside the valgrind checks)
 # KESTIVO_FUZZ_SECONDS sets the time per target (default 60).
 #
 # Every target named fuzz_* in the build is a fuzzer (see kestivo_add_fuzzer
@@ -9,6 +15,7 @@
 # target fail is kept in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+what=${1:-all}
 # On CI (CI=true) a missing clang is an error: a skipped fuzz run would
 # look like a clean one.
 if ! command -v clang++ >/dev/null; then
@@ -16,58 +23,75 @@ if ! command -v clang++ >/dev/null; then
     echo "clang++ not found: cannot fuzz (CI=true)" >&2
     exit 1
   fi
-  echo "clang++ not found: fuzzing skipped"
+  [ "$what" = list ] || echo "clang++ not found: fuzzing skipped"
   exit 0
 fi
 
 seconds=${KESTIVO_FUZZ_SECONDS:-60}
 build=build-fuzz
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
-  -DKESTIVO_FUZZ=ON -DKESTIVO_GUI=OFF -DKESTIVO_BUILD_BENCHMARKS=OFF \
-  -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" >/dev/null
+targets() {
+  ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): phony$/\1/p'
+}
 
-mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): phony$/\1/p')
-if [ ${#targets[@]} -eq 0 ]; then
-  echo "no fuzz targets found" >&2
-  exit 1
+if [ "$what" = all ] || [ "$what" = build ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
+    -DKESTIVO_FUZZ=ON -DKESTIVO_GUI=OFF -DKESTIVO_BUILD_BENCHMARKS=OFF \
+    -DKESTIVO_WERROR="${KESTIVO_WERROR:-OFF}" >/dev/null
+  mapfile -t all < <(targets)
+  if [ ${#all[@]} -eq 0 ]; then
+    echo "no fuzz targets found" >&2
+    exit 1
+  fi
+  cmake --build "$build" --target "${all[@]}"
+  [ "$what" = build ] && exit 0
 fi
-cmake --build "$build" --target "${targets[@]}"
+if [ "$what" = list ]; then
+  targets
+  exit 0
+fi
 
-mkdir -p "$build/findings"
+# Fuzzes one target for its full time; says how many inputs it ran, and on
+# a fault the end of its log.
+fuzz() {
+  local target=$1 exe corpus log status=0 runs
+  exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
+  if [ -z "$exe" ]; then
+    echo "$target: not built (run-fuzz.sh build)" >&2
+    return 1
+  fi
+  corpus="$build/corpus/$target"
+  log="$build/$target.log"
+  mkdir -p "$corpus" "$build/findings"
+  local inputs=("$corpus")
+  [ -d "$exe.seeds" ] && inputs+=("$exe.seeds")
+  "$exe" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/findings/$target-" "${inputs[@]}" >"$log" 2>&1 || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$log" >&2
+    echo "$target: ${runs:-?} executions, FAILED with exit status $status (inputs in $build/findings/)" >&2
+    return 1
+  fi
+  echo "$target: ${runs:-?} executions in ${seconds} s, clean"
+}
+
+if [ "$what" != all ]; then
+  fuzz "$what"
+  exit
+fi
+
 # The targets fuzz side by side, as many at a time as there are cores, each
 # for its full time.
-batch=$(nproc)
-failed=()
-for ((first = 0; first < ${#targets[@]}; first += batch)); do
-  running=("${targets[@]:first:batch}")
-  pids=()
-  for target in "${running[@]}"; do
-    exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
-    corpus="$build/corpus/$target"
-    mkdir -p "$corpus"
-    inputs=("$corpus")
-    [ -d "$exe.seeds" ] && inputs+=("$exe.seeds")
-    echo "fuzzing $target for ${seconds}s"
-    "$exe" -max_total_time="$seconds" -print_final_stats=1 \
-      -artifact_prefix="$build/findings/$target-" "${inputs[@]}" >"$build/$target.log" 2>&1 &
-    pids+=($!)
-  done
-  for i in "${!running[@]}"; do
-    target=${running[$i]}
-    log="$build/$target.log"
-    status=0
-    wait "${pids[$i]}" || status=$?
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    echo "$target: ${runs:-?} executions, exit status $status"
-    if [ "$status" -ne 0 ]; then
-      tail -n 40 "$log" >&2
-      failed+=("$target")
-    fi
-  done
+# shellcheck source=pool.sh
+source scripts/pool.sh
+mapfile -t all < <(targets)
+echo "fuzzing ${all[*]} for ${seconds} s each"
+for target in "${all[@]}"; do
+  pool_add "$target" fuzz "$target"
 done
-
-if [ ${#failed[@]} -ne 0 ]; then
-  echo "fuzzing found faults in: ${failed[*]} (inputs in $build/findings/)" >&2
+pool_finish
+if [ ${#pool_failed[@]} -ne 0 ]; then
+  echo "fuzzing found faults in: ${pool_failed[*]}" >&2
   exit 1
 fi

@@ -41,5 +41,17 @@ if [ "$what" != build ]; then
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
   export ASAN_OPTIONS="detect_leaks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  ctest --test-dir "$build" --output-on-failure --parallel 2 -L '^(unit|window|system)$'
+  labels='^(unit|window|system)$'
+  # The sound card tests play their passes through a PulseAudio server in
+  # real time, a minute of waiting on audio: they run on their own beside
+  # the others, which keep both processors busy meanwhile.
+  realtime='^(live_audio_source_tests|ui_audio_input_dialog_test)$'
+  log=$build/realtime-tests.log
+  ctest --test-dir "$build" --output-on-failure -L "$labels" -R "$realtime" >"$log" 2>&1 &
+  beside=$!
+  status=0
+  ctest --test-dir "$build" --output-on-failure --parallel 2 -L "$labels" -E "$realtime" || status=1
+  wait "$beside" || status=1
+  cat "$log"
+  exit "$status"
 fi

@@ -4,15 +4,22 @@
 # run. What the system's font and graphics libraries keep for the life of
 # the process is left out (valgrind.supp); other leak kinds (still reachable,
 # possibly lost) are summed up in the log, not judged.
-# Usage: run-valgrind.sh BUILD_DIR
+# Usage: run-valgrind.sh BUILD_DIR          every test, as many at a time as there are cores
+#        run-valgrind.sh BUILD_DIR list     the tests' names, one a line
+#        run-valgrind.sh BUILD_DIR NAME     one of them (the test command's pool runs them so)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 logs=$build/valgrind
-mkdir -p "$logs"
 
 tests=(tests/ui/ui_form1_test tests/ui/ui_panel_test tests/chart/plot_channel_test
     tests/info/info_window_test tests/export/screenshot_export_tests)
+
+if [ "${2:-}" = list ]; then
+    for t in "${tests[@]}"; do basename "$t"; done
+    exit 0
+fi
+mkdir -p "$logs"
 
 # Runs one test under memcheck; its verdict goes to $logs/NAME.verdict and
 # its exit status says whether it was clean.
@@ -42,6 +49,20 @@ check() {
         return 1
     fi
 }
+
+if [ -n "${2:-}" ]; then
+    for t in "${tests[@]}"; do
+        [ "$(basename "$t")" = "$2" ] || continue
+        if check "$t"; then
+            cat "$logs/$2.verdict"
+            exit 0
+        fi
+        cat "$logs/$2.verdict" >&2
+        exit 1
+    done
+    echo "run-valgrind.sh: no test $2 (see: run-valgrind.sh $build list)" >&2
+    exit 2
+fi
 
 # Memcheck runs one thread at a time: the tests run side by side, as many
 # as there are cores, and report in their fixed order.

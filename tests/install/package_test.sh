@@ -22,6 +22,12 @@ if grep -q '^KESTIVO_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt"; then
     echo "FAIL: $build builds the tests; the package is packed from a build without them" >&2
     exit 1
 fi
+# The test command builds this tree beside the other tests and holds this
+# lock until it is done.
+if [ -e "$build/.building" ] && ! flock -s -w 160 "$build/.building" true; then
+    echo "FAIL: the build without tests in $build did not finish" >&2
+    exit 1
+fi
 # Up to date with the sources (a no-op after the test command's build).
 cmake --build "$build" >/dev/null
 # shellcheck source=../e2e/lib.sh
