@@ -23,11 +23,14 @@
 // - CPU: the share of one core the whole process takes while the pass
 //   plays (reading, decoding, recording, the windows).
 //
-//   QT_QPA_PLATFORM=offscreen kestivo-listen-bench [--receiver] [--groups] [--decoder] [SEED]
+//   QT_QPA_PLATFORM=offscreen kestivo-listen-bench [--receiver] [--groups] [--decoder]
+//                                                  [--ebook2cw] [SEED]
 //
 // --receiver opens the Receiver window (drawing the waterfall) meanwhile;
 // --groups prints each group's figures; --decoder measures the decoder's
-// share alone (no sound server, no window, faster than real time).
+// share alone (no sound server, no window, faster than real time);
+// --ebook2cw keys the pass with ebook2cw, an independent keyer, instead of
+// the project's own generator.
 #include "kestivo/audio_source.h"
 #include "kestivo/cw/decoder.h"
 #include "kestivo/cwgen/audio_file.h"
@@ -99,7 +102,7 @@ KeyedGroups GroupsOf(const std::string& text, const cwgen::KeyerOptions& keyer) 
 struct BenchPass {
     KeyedGroups keyed;
     std::vector<float> audio;
-    int sampleRate;
+    int sampleRate = 0;
 };
 
 BenchPass KeyBenchPass(std::uint64_t seed) {
@@ -111,6 +114,71 @@ BenchPass KeyBenchPass(std::uint64_t seed) {
     channel.snrDb = 6;
     return {GroupsOf(pass.text, keyer), cwgen::KeyAndDegrade(pass.text, keyer, channel, seed),
             keyer.sampleRate};
+}
+
+// The same pass keyed by ebook2cw, an independent keyer, at 48 kHz and sent
+// through the same channel. Its groups' ends are read from its clean audio:
+// a group ends at the last sample above a tenth of the peak (the fall edge)
+// before at least five dots of silence. Throws std::runtime_error when
+// ebook2cw is missing or fails.
+BenchPass KeyEbookPass(std::uint64_t seed) {
+    const cwgen::BeaconPass pass = cwgen::RandomBeaconPass(seed, 8, 8);
+    cwgen::KeyerOptions keyer;
+    keyer.wpm = 22;
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("pass.txt"));
+    {
+        QFile out(text);
+        // One line; a space before its end would be keyed as a break ("=").
+        QByteArray stream =
+            QByteArray::fromStdString(pass.text).replace('\n', ' ').trimmed() + '\n';
+        if (!out.open(QIODevice::WriteOnly) || out.write(stream) != stream.size() ||
+            !out.flush())
+            throw std::runtime_error("cannot write " + text.toStdString());
+    }
+    // ebook2cw writes <name>0000.ogg; its first start copies a configuration
+    // into $HOME, kept in the scratch folder.
+    QProcess ebook;
+    ebook.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path());
+    ebook.setProcessEnvironment(env);
+    ebook.start(QStringLiteral("ebook2cw"),
+                {QStringLiteral("-O"), QStringLiteral("-w"), QString::number(keyer.wpm),
+                 QStringLiteral("-f"), QString::number(keyer.toneHz), QStringLiteral("-s"),
+                 QStringLiteral("48000"), QStringLiteral("-o"), QStringLiteral("pass"), text});
+    const QString ogg = dir.filePath(QStringLiteral("pass0000.ogg"));
+    if (!ebook.waitForFinished(60000) || ebook.exitStatus() != QProcess::NormalExit ||
+        ebook.exitCode() != 0 || !QFile::exists(ogg))
+        throw std::runtime_error("ebook2cw failed (apt-get install ebook2cw): " +
+                                 ebook.errorString().toStdString());
+    cwgen::Audio clean = cwgen::ReadAudio(ogg.toStdString());
+    // The same lead before the keying as the keyer's own recordings get.
+    clean.samples.insert(clean.samples.begin(),
+                         static_cast<std::size_t>(keyer.leadSeconds * clean.sampleRate), 0.0F);
+
+    KeyedGroups keyed;
+    keyed.groups = QString::fromStdString(pass.text).toUpper().split(
+        QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    float peak = 0;
+    for (float x : clean.samples)
+        peak = std::max(peak, std::abs(x));
+    const auto wordGap =
+        static_cast<std::size_t>(5 * cwgen::DotSeconds(keyer.wpm) * clean.sampleRate);
+    std::optional<std::size_t> last;
+    for (std::size_t i = 0; i < clean.samples.size(); ++i) {
+        if (std::abs(clean.samples[i]) <= 0.1F * peak)
+            continue;
+        if (last && i - *last >= wordGap)
+            keyed.ends.push_back(static_cast<double>(*last) / clean.sampleRate);
+        last = i;
+    }
+    if (last)
+        keyed.ends.push_back(static_cast<double>(*last) / clean.sampleRate);
+    cwgen::ChannelOptions channel;
+    channel.snrDb = 6;
+    const int rate = clean.sampleRate;
+    return {keyed, cwgen::DegradeRecording(clean, keyer, channel, seed), rate};
 }
 
 double ThreadCpuSeconds() {
@@ -285,6 +353,7 @@ int main(int argc, char** argv) {
     bool receiver = false;
     bool eachGroup = false;
     bool decoderOnly = false;
+    bool ebook = false;
     std::uint64_t seed = 1;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--receiver")
@@ -293,11 +362,24 @@ int main(int argc, char** argv) {
             eachGroup = true;
         else if (QByteArray(argv[i]) == "--decoder")
             decoderOnly = true;
+        else if (QByteArray(argv[i]) == "--ebook2cw")
+            ebook = true;
         else
             seed = std::stoull(argv[i]);
     }
-    const BenchPass bench = KeyBenchPass(seed);
+    BenchPass bench;
+    try {
+        bench = ebook ? KeyEbookPass(seed) : KeyBenchPass(seed);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestivo-listen-bench: %s\n", e.what());
+        return 1;
+    }
     const KeyedGroups& keyed = bench.keyed;
+    if (keyed.ends.size() != static_cast<std::size_t>(keyed.groups.size())) {
+        std::fprintf(stderr, "kestivo-listen-bench: %zu group ends for %lld groups\n",
+                     keyed.ends.size(), static_cast<long long>(keyed.groups.size()));
+        return 1;
+    }
     if (decoderOnly) {
         double cpu = 0;
         const std::vector<std::optional<double>> share =
@@ -323,10 +405,6 @@ int main(int argc, char** argv) {
         return 1;
 
     QTemporaryDir dir;
-    if (keyed.ends.size() != static_cast<std::size_t>(keyed.groups.size())) {
-        std::fprintf(stderr, "kestivo-listen-bench: the keying does not match the groups\n");
-        return 1;
-    }
     const QString wav = dir.filePath(QStringLiteral("pass.wav"));
     cwgen::WriteAudio(wav.toStdString(), bench.audio, bench.sampleRate);
 
