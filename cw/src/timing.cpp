@@ -219,7 +219,7 @@ void TimingDecoder::AddFrame(std::complex<float> z) {
     frames_.push_back(std::norm(sum));
     if (static_cast<double>(frames_.size()) >= kWindowSeconds * frameRate_)
         Decide(false);
-    else if (started_ && !inLongGap_ && FramesSeen() % PreviewStep() == 0)
+    else if (lowLatency_ && started_ && !inLongGap_ && FramesSeen() % PreviewStep() == 0)
         Preview();
 }
 
