@@ -131,6 +131,14 @@ constexpr double kSwitchScore = 10;
 // Marks read this much as one element (dashes, or dots) tell a dot length
 // three times too short or too long.
 constexpr double kOneSided = 0.75;
+// The dot length is also read at these multiples of the present one, and
+// taken where that reading scores kSwitchScore better. A keyer at 12 WPM
+// first read at 22 WPM reads as that: each dash split into two shorter
+// ones, each dot read as a long dot, and the lengths fitted to that reading
+// agree with it; learning crept to the keyer's speed over most of a
+// minute, the pass's first lines lost (at 12 WPM -12 dB, 8 lines in a
+// hundred; a pass whose first window was read at 34 WPM was lost whole).
+constexpr std::array<double, 2> kTrialFactors{1.5, 1 / 1.5};
 
 // `smear`: frames that the coherent sum adds to each mark and takes from each gap.
 double LogDensity(SegmentKind kind, double length, double unit, int smear) {
@@ -735,7 +743,10 @@ double DashShare(const std::vector<Segment>& segs) {
 // too: the other length is taken only where its reading also explains the
 // window's frames clearly better than the present one's (the search's
 // score, over the same ratios), so a speed the windows before agreed on
-// holds until the evidence clearly moves.
+// holds until the evidence clearly moves. A dot length half again or two
+// thirds of the keyer's is a trap of its own (a slow keyer read fast: each
+// dash read as two, each dot as a long dot, and dots and dashes mixed), so
+// each window is also read at those lengths under the same rule (TryUnits).
 void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segment>& segs) {
     double score = Search(unit_, kReadPenalty, llr, segs);
     const double fitted = FitUnit(Runs(segs, EdgeShift()), unit_);
@@ -743,6 +754,7 @@ void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segmen
         unit_ = fitted;
         score = Search(unit_, kReadPenalty, llr, segs);
     }
+    score = TryUnits(llr, segs, score);
     const double share = DashShare(segs);
     if (share < 0)
         return;
@@ -757,6 +769,31 @@ void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segmen
         unit_ = u;
         segs = std::move(trial);
     }
+}
+
+// Reads the window at kTrialFactors of the present dot length and takes the
+// best reading that scores kSwitchScore better than the present one.
+double TimingDecoder::TryUnits(const std::vector<float>& llr, std::vector<Segment>& segs,
+                               double score) {
+    double bestUnit = unit_, best = score + kSwitchScore;
+    std::vector<Segment> bestSegs;
+    for (const double factor : kTrialFactors) {
+        const double u = std::clamp(factor * unit_, frameRate_ * 1.2 / 45, frameRate_ * 1.2 / 6);
+        if (std::abs(std::log(u / unit_)) <= 0.2)
+            continue;
+        std::vector<Segment> trial;
+        const double trialScore = Search(u, kReadPenalty, llr, trial);
+        if (trialScore > best) {
+            best = trialScore;
+            bestUnit = u;
+            bestSegs = std::move(trial);
+        }
+    }
+    if (bestUnit == unit_)
+        return score;
+    unit_ = bestUnit;
+    segs = std::move(bestSegs);
+    return best;
 }
 
 void TimingDecoder::Decide(bool final) {
@@ -774,7 +811,9 @@ void TimingDecoder::Decide(bool final) {
         signal.assign(frames_.size(), static_cast<float>(signal_));
         for (int round = 0; round < 4; ++round) {
             Likelihoods(signal, llr);
-            Search(unit_, kReadPenalty, llr, segs);
+            const double score = Search(unit_, kReadPenalty, llr, segs);
+            if (!unitFixed_)
+                TryUnits(llr, segs, score);
             if (!unitFixed_)
                 unit_ = FitUnit(Runs(segs, smear), unit_);
             EstimateLevels(segs, signal, true);

@@ -102,6 +102,7 @@ private:
     static std::vector<double> Runs(const std::vector<Segment>& segs, int smear);
     // Sets unit_ and leaves `segs` as read at it (Search with kReadPenalty).
     void ChooseUnit(const std::vector<float>& llr, std::vector<Segment>& segs);
+    double TryUnits(const std::vector<float>& llr, std::vector<Segment>& segs, double score);
     void LearnUnit(const std::vector<Segment>& committed, int smear);
 
     double frameRate_;
