@@ -201,6 +201,8 @@ struct Decoder::Impl {
         c.id = ++channelsMade;
         c.startHz = hz;
         c.channel->Timing().SetLowLatency(mode == Mode::Live);
+        if (mode == Mode::Recording)
+            c.channel->Lines().SetDecideSeconds(kRecordingDecideSeconds);
         if (fixedWpm)
             c.channel->Timing().FixUnit(kFrameRate * 1.2 / *fixedWpm);
         c.scoreTime = static_cast<double>(first) / kWorkRate;
