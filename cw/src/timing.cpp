@@ -139,6 +139,13 @@ constexpr double kOneSided = 0.75;
 // minute, the pass's first lines lost (at 12 WPM -12 dB, 8 lines in a
 // hundred; a pass whose first window was read at 34 WPM was lost whole).
 constexpr std::array<double, 2> kTrialFactors{1.5, 1 / 1.5};
+// Once the dot length has stood through the trials of this many windows in
+// a row, only every kSettledTrialEvery-th window is read at the others: the
+// trials cost a tenth of the decoding time, and the traps they get out of
+// are set at a pass's start (a new speed that the fitted lengths tell
+// starts the count again).
+constexpr int kSettledWindows = 4;
+constexpr int kSettledTrialEvery = 8;
 
 // `smear`: frames that the coherent sum adds to each mark and takes from each gap.
 double LogDensity(SegmentKind kind, double length, double unit, int smear) {
@@ -748,13 +755,16 @@ double DashShare(const std::vector<Segment>& segs) {
 // dash read as two, each dot as a long dot, and dots and dashes mixed), so
 // each window is also read at those lengths under the same rule (TryUnits).
 void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segment>& segs) {
+    const double before = unit_;
     double score = Search(unit_, kReadPenalty, llr, segs);
     const double fitted = FitUnit(Runs(segs, EdgeShift()), unit_);
     if (std::abs(std::log(fitted / unit_)) > 0.2) {
         unit_ = fitted;
         score = Search(unit_, kReadPenalty, llr, segs);
     }
-    score = TryUnits(llr, segs, score);
+    if (unitStood_ < kSettledWindows || unitStood_ % kSettledTrialEvery == 0)
+        score = TryUnits(llr, segs, score);
+    unitStood_ = unit_ == before ? unitStood_ + 1 : 0;
     const double share = DashShare(segs);
     if (share < 0)
         return;

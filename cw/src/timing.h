@@ -119,6 +119,9 @@ private:
     bool started_ = false;  // levels and unit have a first estimate
     bool inLongGap_ = true; // the window starts inside a long gap, not right after a mark
     bool lowLatency_ = true;
+    // Windows in a row that kept the dot length they began with (see
+    // kSettledWindows).
+    int unitStood_ = 0;
     double noise_ = 0, signal_ = 0;
     std::vector<Segment> decided_;
     std::vector<Evidence> evidence_; // released frames' ratios not yet taken
