@@ -1,6 +1,7 @@
 #include "bench.h"
 
 #include "conditions.h"
+#include "misses.h"
 #include "peers.h"
 #include "process.h"
 
@@ -40,6 +41,7 @@ struct PeerOutcome {
 struct PassOutcome {
     int truthLines = 0;
     std::map<Peer, PeerOutcome> peers;
+    std::vector<Miss> misses; // Kestivo's, with --show-misses
 };
 
 struct Task {
@@ -95,6 +97,8 @@ public:
             throw std::runtime_error(failure);
 
         const bool missed = PrintTable();
+        if (o_.showMisses)
+            PrintMisses();
         if (o_.speed.value_or(!o_.quick))
             PrintSpeed();
         std::cout.flush();
@@ -188,7 +192,10 @@ private:
                 po.failure = r.Failure();
                 continue;
             }
-            po.matched = MatchedLines(pass.truth, ReceivedLines(r.out));
+            const std::vector<std::string> received = ReceivedLines(r.out);
+            po.matched = MatchedLines(pass.truth, received);
+            if (p == Peer::Kestivo && o_.showMisses)
+                outcome.misses = ClassifyMisses(pass.truth, received);
             if (!o_.work.empty()) {
                 std::ofstream((work_ / (name + "." + PeerOption(p) + ".txt")).string()) << r.out;
             }
@@ -278,6 +285,28 @@ private:
         for (const std::string& note : notes)
             std::cout << "- " << note << "\n";
         return missed;
+    }
+
+    // Kestivo's missed lines, each with its class and the received line
+    // nearest to it, then the count of each class per row.
+    void PrintMisses() const {
+        for (std::size_t row = 0; row < outcomes_.size(); ++row) {
+            if (!Shown(row))
+                continue;
+            std::map<std::string, int> counts;
+            int total = 0;
+            std::cout << "\nMissed lines, " << Conditions()[row].name << ":\n";
+            for (std::size_t pass = 0; pass < outcomes_[row].size(); ++pass)
+                for (const Miss& m : outcomes_[row][pass].misses) {
+                    ++counts[m.kind];
+                    ++total;
+                    std::cout << "  pass " << pass << ": " << m.kind << ": " << m.truth << " -> "
+                              << (m.got.empty() ? "(none)" : m.got) << "\n";
+                }
+            std::cout << "Classes, " << Conditions()[row].name << " (" << total << " missed):\n";
+            for (const auto& [kind, count] : counts)
+                std::cout << "  " << count << "  " << kind << "\n";
+        }
     }
 
     // An hour of passes at 20 WPM, -9 dB, written piece by piece.

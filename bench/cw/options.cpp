@@ -33,6 +33,10 @@ kestivo-decode --audio on an hour of 8 kHz audio.
   --decoder PATH      kestivo-decode (default: the build tree's, beside this)
   --speed | --no-speed  the one-hour speed and memory row (on, --quick off)
   --check-targets     exit 3 when a Kestivo figure misses its target
+  --show-misses       after the table, each line Kestivo missed with the
+                      received line nearest to it and its class (a character
+                      wrong, a line lost or joined to the next, the pass's
+                      start or end, the whole pass), and each class's count
   --work DIR          keep the recordings in DIR (default: a temporary
                       folder, removed at the end)
   --help              this text
@@ -83,6 +87,10 @@ Options ParseOptions(int argc, char** argv) {
         }
         if (arg == "--check-targets") {
             o.checkTargets = true;
+            continue;
+        }
+        if (arg == "--show-misses") {
+            o.showMisses = true;
             continue;
         }
         if (i + 1 >= argc)

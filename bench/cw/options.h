@@ -27,6 +27,7 @@ struct Options {
     std::string decoder;
     std::optional<bool> speed;
     bool checkTargets = false;
+    bool showMisses = false;
     std::string work;
     std::set<std::size_t> rows; // from 0; empty: all
 };

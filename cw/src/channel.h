@@ -49,6 +49,7 @@ public:
     double ToneHz() const { return toneHz_; }
     TimingDecoder& Timing() { return timing_; }
     const TimingDecoder& Timing() const { return timing_; }
+    LineSearch& Lines() { return lines_; }
     // Time up to which this channel's words are final, seconds.
     double DecidedUntil() const { return decidedUntil_; }
     std::int64_t FirstSample() const { return firstSample_; }

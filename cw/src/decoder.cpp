@@ -79,6 +79,7 @@ struct Decoder::Impl {
 
     double inputRate;
     int inputChannels;
+    Mode mode;
     // A rational resampler to the working rate: P output samples for every
     // Q input samples. (liquid 1.5's multi-stage resampler leaks memory at
     // each creation; the rational one does not.)
@@ -109,7 +110,7 @@ struct Decoder::Impl {
     std::optional<double> fixedWpm;
     bool finished = false;
 
-    Impl(double rate, int channels) : inputRate(rate), inputChannels(channels) {
+    Impl(double rate, int channels, Mode m) : inputRate(rate), inputChannels(channels), mode(m) {
         if (!(rate >= kMinRate && rate <= kMaxRate))
             throw std::invalid_argument("sample rate outside 8000 to 48000 Hz");
         if (channels < 1)
@@ -199,6 +200,9 @@ struct Decoder::Impl {
         c.channel = std::make_unique<Channel>(kWorkRate, hz, first, follow);
         c.id = ++channelsMade;
         c.startHz = hz;
+        c.channel->Timing().SetLowLatency(mode == Mode::Live);
+        if (mode == Mode::Recording)
+            c.channel->Lines().SetDecideSeconds(kRecordingDecideSeconds);
         if (fixedWpm)
             c.channel->Timing().FixUnit(kFrameRate * 1.2 / *fixedWpm);
         c.scoreTime = static_cast<double>(first) / kWorkRate;
@@ -369,8 +373,8 @@ struct Decoder::Impl {
     }
 };
 
-Decoder::Decoder(double sampleRate, int channels)
-    : impl_(std::make_unique<Impl>(sampleRate, channels)) {}
+Decoder::Decoder(double sampleRate, int channels, Mode mode)
+    : impl_(std::make_unique<Impl>(sampleRate, channels, mode)) {}
 Decoder::~Decoder() = default;
 
 void Decoder::Feed(const float* interleaved, std::size_t frames) {

@@ -175,6 +175,7 @@ std::string LineWord::Text() const {
 
 struct LineSearch::Impl {
     double frameRate;
+    double decideSeconds = kDecideSeconds;
     // The network.
     int states = kPositions; // the word gaps of the line positions come first
     std::vector<Edge> edges;
@@ -584,12 +585,12 @@ struct LineSearch::Impl {
                 }
             }
         }
-        const auto lag = static_cast<std::int64_t>(kDecideSeconds * frameRate / binFrames);
+        const auto lag = static_cast<std::int64_t>(decideSeconds * frameRate / binFrames);
         std::vector<std::int32_t> chain;
         for (std::int32_t id = head; id > committed; id = LinkAt(id).prev)
             chain.push_back(id);
         // The newest word every live path agrees on, and the newest of the
-        // best path's that lies kDecideSeconds behind.
+        // best path's that lies decideSeconds behind.
         std::vector<std::int32_t> ends;
         std::int32_t until = -1;
         for (const std::int32_t id : chain) {
@@ -726,6 +727,10 @@ void LineSearch::Finish() {
     if (impl_->binFrames == 0)
         return;
     impl_->Commit(true);
+}
+
+void LineSearch::SetDecideSeconds(double seconds) {
+    impl_->decideSeconds = seconds;
 }
 
 std::vector<LineWord> LineSearch::TakeWords() {

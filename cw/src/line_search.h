@@ -47,6 +47,9 @@ public:
     void Finish();
     // Words decided since the last call, oldest first.
     std::vector<LineWord> TakeWords();
+    // How far behind the newest frame a word is decided at the latest
+    // (kDecideSeconds unless set).
+    void SetDecideSeconds(double seconds);
     // Frames after which a word may still come (every word ending before
     // is decided).
     std::int64_t DecidedUntil() const;
@@ -61,5 +64,9 @@ private:
 // overturned: at 20 WPM -12 dB 36 % of lines at 1 s, 48 % at 2.5 s, 55 % at
 // 4 s, 57 % at 6 s.
 inline constexpr double kDecideSeconds = 4;
+// The same for a recording, whose text waits for the end anyway: at 12 WPM
+// 4 s are only some 40 dots. At 8 s, -12 dB passes kept 1 (20 WPM) and
+// 2 (12 WPM) lines in a hundred more.
+inline constexpr double kRecordingDecideSeconds = 8;
 
 } // namespace kestivo::cw

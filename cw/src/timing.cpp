@@ -131,6 +131,21 @@ constexpr double kSwitchScore = 10;
 // Marks read this much as one element (dashes, or dots) tell a dot length
 // three times too short or too long.
 constexpr double kOneSided = 0.75;
+// The dot length is also read at these multiples of the present one, and
+// taken where that reading scores kSwitchScore better. A keyer at 12 WPM
+// first read at 22 WPM reads as that: each dash split into two shorter
+// ones, each dot read as a long dot, and the lengths fitted to that reading
+// agree with it; learning crept to the keyer's speed over most of a
+// minute, the pass's first lines lost (at 12 WPM -12 dB, 8 lines in a
+// hundred; a pass whose first window was read at 34 WPM was lost whole).
+constexpr std::array<double, 2> kTrialFactors{1.5, 1 / 1.5};
+// Once the dot length has stood through the trials of this many windows in
+// a row, only every kSettledTrialEvery-th window is read at the others: the
+// trials cost a tenth of the decoding time, and the traps they get out of
+// are set at a pass's start (a new speed that the fitted lengths tell
+// starts the count again).
+constexpr int kSettledWindows = 4;
+constexpr int kSettledTrialEvery = 8;
 
 // `smear`: frames that the coherent sum adds to each mark and takes from each gap.
 double LogDensity(SegmentKind kind, double length, double unit, int smear) {
@@ -219,7 +234,7 @@ void TimingDecoder::AddFrame(std::complex<float> z) {
     frames_.push_back(std::norm(sum));
     if (static_cast<double>(frames_.size()) >= kWindowSeconds * frameRate_)
         Decide(false);
-    else if (started_ && !inLongGap_ && FramesSeen() % PreviewStep() == 0)
+    else if (lowLatency_ && started_ && !inLongGap_ && FramesSeen() % PreviewStep() == 0)
         Preview();
 }
 
@@ -735,14 +750,21 @@ double DashShare(const std::vector<Segment>& segs) {
 // too: the other length is taken only where its reading also explains the
 // window's frames clearly better than the present one's (the search's
 // score, over the same ratios), so a speed the windows before agreed on
-// holds until the evidence clearly moves.
+// holds until the evidence clearly moves. A dot length half again or two
+// thirds of the keyer's is a trap of its own (a slow keyer read fast: each
+// dash read as two, each dot as a long dot, and dots and dashes mixed), so
+// each window is also read at those lengths under the same rule (TryUnits).
 void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segment>& segs) {
+    const double before = unit_;
     double score = Search(unit_, kReadPenalty, llr, segs);
     const double fitted = FitUnit(Runs(segs, EdgeShift()), unit_);
     if (std::abs(std::log(fitted / unit_)) > 0.2) {
         unit_ = fitted;
         score = Search(unit_, kReadPenalty, llr, segs);
     }
+    if (unitStood_ < kSettledWindows || unitStood_ % kSettledTrialEvery == 0)
+        score = TryUnits(llr, segs, score);
+    unitStood_ = unit_ == before ? unitStood_ + 1 : 0;
     const double share = DashShare(segs);
     if (share < 0)
         return;
@@ -757,6 +779,31 @@ void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segmen
         unit_ = u;
         segs = std::move(trial);
     }
+}
+
+// Reads the window at kTrialFactors of the present dot length and takes the
+// best reading that scores kSwitchScore better than the present one.
+double TimingDecoder::TryUnits(const std::vector<float>& llr, std::vector<Segment>& segs,
+                               double score) {
+    double bestUnit = unit_, best = score + kSwitchScore;
+    std::vector<Segment> bestSegs;
+    for (const double factor : kTrialFactors) {
+        const double u = std::clamp(factor * unit_, frameRate_ * 1.2 / 45, frameRate_ * 1.2 / 6);
+        if (std::abs(std::log(u / unit_)) <= 0.2)
+            continue;
+        std::vector<Segment> trial;
+        const double trialScore = Search(u, kReadPenalty, llr, trial);
+        if (trialScore > best) {
+            best = trialScore;
+            bestUnit = u;
+            bestSegs = std::move(trial);
+        }
+    }
+    if (bestUnit == unit_)
+        return score;
+    unit_ = bestUnit;
+    segs = std::move(bestSegs);
+    return best;
 }
 
 void TimingDecoder::Decide(bool final) {
@@ -774,7 +821,9 @@ void TimingDecoder::Decide(bool final) {
         signal.assign(frames_.size(), static_cast<float>(signal_));
         for (int round = 0; round < 4; ++round) {
             Likelihoods(signal, llr);
-            Search(unit_, kReadPenalty, llr, segs);
+            const double score = Search(unit_, kReadPenalty, llr, segs);
+            if (!unitFixed_)
+                TryUnits(llr, segs, score);
             if (!unitFixed_)
                 unit_ = FitUnit(Runs(segs, smear), unit_);
             EstimateLevels(segs, signal, true);

@@ -72,6 +72,12 @@ public:
     // from the channel's first frame, and the ratios).
     using EvidenceProbe = std::function<void(std::int64_t, std::span<const float>)>;
     void SetEvidenceProbe(EvidenceProbe probe) { probe_ = std::move(probe); }
+    // Low latency (the default): between the windows' searches, previews
+    // release the ratios of the newest frames every kPreviewSeconds (see
+    // Preview). Off, the ratios go out only from the windows' searches, each
+    // frame read with the marks of the seconds after it: a recording's
+    // text reads better and costs less. Set before the first frame.
+    void SetLowLatency(bool on) { lowLatency_ = on; }
     // Frames fed so far.
     std::int64_t FramesSeen() const { return first_ + static_cast<std::int64_t>(frames_.size()); }
 
@@ -96,6 +102,7 @@ private:
     static std::vector<double> Runs(const std::vector<Segment>& segs, int smear);
     // Sets unit_ and leaves `segs` as read at it (Search with kReadPenalty).
     void ChooseUnit(const std::vector<float>& llr, std::vector<Segment>& segs);
+    double TryUnits(const std::vector<float>& llr, std::vector<Segment>& segs, double score);
     void LearnUnit(const std::vector<Segment>& committed, int smear);
 
     double frameRate_;
@@ -111,6 +118,10 @@ private:
     bool unitFixed_ = false;
     bool started_ = false;  // levels and unit have a first estimate
     bool inLongGap_ = true; // the window starts inside a long gap, not right after a mark
+    bool lowLatency_ = true;
+    // Windows in a row that kept the dot length they began with (see
+    // kSettledWindows).
+    int unitStood_ = 0;
     double noise_ = 0, signal_ = 0;
     std::vector<Segment> decided_;
     std::vector<Evidence> evidence_; // released frames' ratios not yet taken

@@ -72,7 +72,9 @@ Decoded DecodeRecording(const std::string& path, std::optional<double> start,
                                            static_cast<double>(st.st_mtim.tv_nsec) / 1e9,
                                        out.duration);
 
-    cw::Decoder decoder(info.samplerate, info.channels);
+    // The text is wanted once the whole recording is decoded: no low-latency
+    // previews, which cost weak signals accuracy and the decoding time.
+    cw::Decoder decoder(info.samplerate, info.channels, cw::Mode::Recording);
     std::vector<float> samples(static_cast<std::size_t>(kReadFrames) *
                                static_cast<std::size_t>(info.channels));
     sf_count_t done = 0;

@@ -1,6 +1,7 @@
 // The decoder on recordings keyed by ebook2cw at build time (make_audio.sh):
 // exact text at a few speeds, rates and noise levels, the same text however
-// the samples are cut into pieces, and nothing from noise alone.
+// the samples are cut into pieces, in both modes (live and recording), and
+// nothing from noise alone.
 #include "kestivo/cw/decoder.h"
 
 #include <sndfile.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kestivo::cw {
@@ -48,8 +50,8 @@ std::string Text(const std::vector<ReceivedChar>& chars) {
 
 // Feeds the recording in pieces of the given sizes (cycled; empty: at once).
 std::vector<ReceivedChar> Decode(const Recording& r, const std::vector<std::size_t>& pieces = {},
-                                 Status* status = nullptr) {
-    Decoder d(r.rate, r.channels);
+                                 Status* status = nullptr, Mode mode = Mode::Live) {
+    Decoder d(r.rate, r.channels, mode);
     std::vector<ReceivedChar> out;
     std::size_t at = 0;
     for (std::size_t i = 0; at < r.Frames(); ++i) {
@@ -78,13 +80,18 @@ struct RecordingCase {
     double wpm;
 };
 
-class DecodeRecording : public testing::TestWithParam<RecordingCase> {};
+std::string ModeName(Mode mode) {
+    return mode == Mode::Live ? "live" : "recording";
+}
+
+class DecodeRecording : public testing::TestWithParam<std::tuple<RecordingCase, Mode>> {};
 
 TEST_P(DecodeRecording, ExactText) {
-    const Recording r = Read(GetParam().name);
+    const auto& [c, mode] = GetParam();
+    const Recording r = Read(c.name);
     Status status;
-    const std::vector<ReceivedChar> text = Decode(r, {}, &status);
-    EXPECT_EQ(Text(text), GetParam().text);
+    const std::vector<ReceivedChar> text = Decode(r, {}, &status, mode);
+    EXPECT_EQ(Text(text), c.text);
     // Times grow and stay inside the recording.
     const double length = static_cast<double>(r.Frames()) / r.rate;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -95,39 +102,46 @@ TEST_P(DecodeRecording, ExactText) {
         }
     }
     EXPECT_NEAR(status.toneHz, 700, 15);
-    EXPECT_NEAR(status.wpm, GetParam().wpm, GetParam().wpm * 0.2);
+    EXPECT_NEAR(status.wpm, c.wpm, c.wpm * 0.2);
     EXPECT_FALSE(status.toneLocked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, DecodeRecording,
-                         testing::Values(RecordingCase{"clean_20wpm", kPass, 20},
-                                         RecordingCase{"noise_20wpm", kPass, 20},
-                                         RecordingCase{"stereo_44k_25wpm", kShort, 25},
-                                         RecordingCase{"slow_12wpm_16k", kShort, 12}),
-                         [](const testing::TestParamInfo<RecordingCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, DecodeRecording,
+    testing::Combine(testing::Values(RecordingCase{"clean_20wpm", kPass, 20},
+                                     RecordingCase{"noise_20wpm", kPass, 20},
+                                     RecordingCase{"stereo_44k_25wpm", kShort, 25},
+                                     RecordingCase{"slow_12wpm_16k", kShort, 12}),
+                     testing::Values(Mode::Live, Mode::Recording)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + ModeName(std::get<1>(info.param));
+    });
 
-TEST(DecodeStreaming, PiecesOfAnySizeGiveTheSameText) {
+class DecodeStreaming : public testing::TestWithParam<Mode> {};
+
+TEST_P(DecodeStreaming, PiecesOfAnySizeGiveTheSameText) {
     const Recording r = Read("noise_20wpm");
-    const std::vector<ReceivedChar> whole = Decode(r);
+    const std::vector<ReceivedChar> whole = Decode(r, {}, nullptr, GetParam());
     std::mt19937 random(7);
     std::uniform_int_distribution<std::size_t> size(1, 5000);
     std::vector<std::size_t> pieces(64);
     for (std::size_t& p : pieces)
         p = size(random);
-    const std::vector<ReceivedChar> cut = Decode(r, pieces);
+    const std::vector<ReceivedChar> cut = Decode(r, pieces, nullptr, GetParam());
     ASSERT_EQ(Text(cut), Text(whole));
     for (std::size_t i = 0; i < cut.size(); ++i)
         EXPECT_EQ(cut[i].time, whole[i].time) << i;
 }
 
-TEST(DecodeStreaming, NoiseAloneGivesNoText) {
+TEST_P(DecodeStreaming, NoiseAloneGivesNoText) {
     const Recording r = Read("only_noise");
     Status status;
-    EXPECT_EQ(Text(Decode(r, {4096}, &status)), "");
+    EXPECT_EQ(Text(Decode(r, {4096}, &status, GetParam())), "");
     EXPECT_FALSE(status.signal);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, DecodeStreaming, testing::Values(Mode::Live, Mode::Recording),
+                         [](const auto& info) { return ModeName(info.param); });
 
 TEST(DecodeSettings, LockedToneAndFixedSpeedDecodeAsWell) {
     const Recording r = Read("clean_20wpm");

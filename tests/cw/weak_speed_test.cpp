@@ -16,6 +16,7 @@ struct SpeedCase {
     double wpm;
     double snrDb;       // key-down tone over the noise in 2,500 Hz
     unsigned seed = 11; // the noise's
+    double seconds = 0; // of the audio fed before the speed is read (0: all of it)
 };
 
 class WeakSpeed : public testing::TestWithParam<SpeedCase> {};
@@ -27,7 +28,10 @@ class WeakSpeed : public testing::TestWithParam<SpeedCase> {};
 // read mostly as dashes, and at three times the dot length as dots and
 // dashes, as the right reading would (in the noise of seed 2 a 20 WPM keyer
 // was timed at 7 WPM); a keyer that slow must still be followed from the
-// first guess of 20 WPM.
+// first guess of 20 WPM. And it settles within the first windows: a slow
+// keyer first read at 20 WPM reads as that (each dash split into two
+// shorter ones, each dot a long dot), and learning alone crept to its speed
+// over most of a minute, the pass's first lines read at the wrong one.
 TEST_P(WeakSpeed, TimedAtTheKeyersSpeed) {
     const SpeedCase& c = GetParam();
     std::string text;
@@ -40,17 +44,23 @@ TEST_P(WeakSpeed, TimedAtTheKeyersSpeed) {
     channel.snrDb = c.snrDb;
     const std::vector<float> audio = cwgen::KeyAndDegrade(text, keyer, channel, c.seed);
     Decoder decoder(keyer.sampleRate, 1);
-    decoder.Feed(audio.data(), audio.size());
-    decoder.Finish();
+    if (c.seconds > 0) {
+        decoder.Feed(audio.data(), static_cast<std::size_t>(c.seconds * keyer.sampleRate));
+    } else {
+        decoder.Feed(audio.data(), audio.size());
+        decoder.Finish();
+    }
     EXPECT_NEAR(decoder.status().wpm, c.wpm, 0.15 * c.wpm);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Speeds, WeakSpeed,
-    testing::Values(SpeedCase{"slow_12", 12, -12}, SpeedCase{"slow_15", 12, -15},
-                    SpeedCase{"usual_12", 20, -12}, SpeedCase{"usual_15", 20, -15, 2},
-                    SpeedCase{"slowest_6", 7, -6}, SpeedCase{"fast_9", 25, -9}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Speeds, WeakSpeed,
+                         testing::Values(SpeedCase{"slow_12", 12, -12},
+                                         SpeedCase{"slow_15", 12, -15},
+                                         SpeedCase{"usual_12", 20, -12},
+                                         SpeedCase{"usual_15", 20, -15, 2},
+                                         SpeedCase{"slowest_6", 7, -6}, SpeedCase{"fast_9", 25, -9},
+                                         SpeedCase{"slow_12_early", 12, -12, 1, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kestivo::cw

@@ -1,9 +1,10 @@
 // libFuzzer target for the audio CW decoder. The input picks a sample rate,
-// a channel count, a locked tone and a fixed speed (or automatic ones), and
-// gives 16-bit samples, repeated up to about ten seconds so that the timing
-// search runs over whole windows. The samples are decoded at once and again
-// in pieces of 1 to 5,000 frames cut where the input picks: both must give
-// the same characters at the same times, in order, within the recording.
+// a channel count, a locked tone and a fixed speed (or automatic ones) and
+// the decoder's mode (live or recording), and gives 16-bit samples, repeated
+// up to about ten seconds so that the timing search runs over whole windows.
+// The samples are decoded at once and again in pieces of 1 to 5,000 frames
+// cut where the input picks: both must give the same characters at the same
+// times, in order, within the recording.
 // A violation aborts.
 #include "kestivo/cw/decoder.h"
 
@@ -28,11 +29,12 @@ struct Setup {
     int channels = 1;
     double lockedTone = 0; // 0: automatic
     double fixedWpm = 0;   // 0: automatic
+    kestivo::cw::Mode mode = kestivo::cw::Mode::Live;
 };
 
 std::vector<ReceivedChar> Decode(const Setup& setup, const std::vector<std::int16_t>& samples,
                                  std::uint64_t cutSeed) {
-    Decoder d(setup.rate, setup.channels);
+    Decoder d(setup.rate, setup.channels, setup.mode);
     if (setup.lockedTone > 0)
         d.LockTone(setup.lockedTone);
     if (setup.fixedWpm > 0)
@@ -71,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         setup.lockedTone = 300 + data[3] * 8.7;
     if (data[2] & 2)
         setup.fixedWpm = 5 + data[4] % 56;
+    if (data[2] & 4)
+        setup.mode = kestivo::cw::Mode::Recording;
     const std::size_t seconds = 1 + data[5] % 10;
     const std::uint8_t* body = data + 6;
     const std::size_t bodySize = (size - 6) / 2 * 2;

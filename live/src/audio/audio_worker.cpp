@@ -141,7 +141,8 @@ void AudioWorker::Open() {
     // A decoder per opening; its time goes on from the time listened so far.
     sampleRate_ = format_.sampleRate();
     blockFrames_ = static_cast<std::size_t>(std::lround(sampleRate_ * kBlockSeconds));
-    decoder_ = std::make_unique<cw::Decoder>(sampleRate_, 1);
+    // Live: each word on screen within about a second of its last mark.
+    decoder_ = std::make_unique<cw::Decoder>(sampleRate_, 1, cw::Mode::Live);
     hold_ = {};
     offsetSeconds_ = static_cast<double>(sinceStart_.nsecsElapsed()) / 1e9;
     fedSeconds_ = offsetSeconds_;

@@ -7,10 +7,15 @@
 //   for (ReceivedChar c : decoder.TakeText()) ...;  // what is decided so far
 //   decoder.Finish();                     // the audio ended: decide the rest
 //
-// Text comes about a second behind the audio once the beacon is heard (a
-// word is decided once the gap after it is known; a weak signal's words may
-// wait a few seconds). Feeding the same samples in any pieces gives the same
-// text. Not thread-safe: one thread feeds and reads.
+// Live (the default), text comes about a second behind the audio once the
+// beacon is heard (a word is decided once the gap after it is known; a weak
+// signal's words may wait a few seconds). A recording, whose text is wanted
+// only once it is all decoded, is better decoded as Mode::Recording: words
+// then wait for the timing search's windows and for more of the signal
+// after them (up to some 15 s in a weak signal), a weak signal reads better
+// and the decoding costs less CPU. In either mode, feeding the same samples
+// in any pieces gives the same text. Not thread-safe: one thread feeds and
+// reads.
 #pragma once
 
 #include <cstddef>
@@ -34,11 +39,19 @@ struct Status {
     bool wpmFixed = false;
 };
 
+// What the text is for. Live: a listening window, each word on screen within
+// about a second of its last mark; the timing search hands its evidence on
+// every 0.4 s, read with the estimates of the window so far. Recording: the
+// whole text is wanted at the end; the evidence goes on only once a window's
+// search has read it with the seconds of marks after it, and a word in doubt
+// is decided 8 s behind the newest audio rather than 4.
+enum class Mode { Live, Recording };
+
 class Decoder {
 public:
     // Sample rates from kMinRate to kMaxRate; `channels` interleaved channels
     // (1 or more) are mixed down. Throws std::invalid_argument otherwise.
-    Decoder(double sampleRate, int channels);
+    Decoder(double sampleRate, int channels, Mode mode = Mode::Live);
     ~Decoder();
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
