@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ struct Options {
     double wpm = 20, snr = -12, drift = 0, fadeDepth = 0, fadeRate = 0.1, tone = 700, offset = 0;
     int passes = 4;
     bool fixedUnit = false; // the dot length given, not estimated
+    // Each element starts at a phase of its own, as a keyer that starts its
+    // tone afresh for every element (not a running oscillator keyed).
+    bool elementPhase = false;
+    bool follow = true; // the channel's oscillator follows the tone
     std::uint64_t seed = 1;
 };
 
@@ -73,10 +78,19 @@ void OnePass(const Options& o, std::uint64_t seed, Sums& sums) {
     channel.driftHzPerS = o.drift;
     channel.fadeDepthDb = o.fadeDepth;
     channel.fadeRateHz = o.fadeRate;
-    std::vector<float> audio = cwgen::Degrade(cwgen::AnalyticTone(envelope, o.tone, 8000), keyer,
-                                              channel, cwgen::SeedStream(seed, 2));
+    std::vector<std::complex<float>> tone = cwgen::AnalyticTone(envelope, o.tone, 8000);
+    if (o.elementPhase) {
+        std::uniform_real_distribution<float> angle(0, 2 * std::numbers::pi_v<float>);
+        std::complex<float> turn = 1;
+        for (std::size_t n = 0; n < tone.size(); ++n) {
+            if (envelope[n] > 0 && (n == 0 || envelope[n - 1] == 0))
+                turn = std::polar(1.0f, angle(random));
+            tone[n] *= turn;
+        }
+    }
+    std::vector<float> audio = cwgen::Degrade(tone, keyer, channel, cwgen::SeedStream(seed, 2));
 
-    cw::Channel decoder(8000, o.tone + o.offset, 0, true);
+    cw::Channel decoder(8000, o.tone + o.offset, 0, o.follow);
     if (o.fixedUnit)
         decoder.Timing().FixUnit(cwgen::DotSeconds(o.wpm) * 250);
     std::vector<float> llr;
@@ -155,6 +169,14 @@ int main(int argc, char** argv) {
             o.fixedUnit = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--no-follow") == 0) {
+            o.follow = false;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--element-phase") == 0) {
+            o.elementPhase = true;
+            continue;
+        }
         if (Arg(i, argc, argv, "--passes", v)) {
             o.passes = std::max(1, static_cast<int>(v));
             continue;
@@ -165,11 +187,14 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "Usage: kestivo-cw-evidence [--wpm N] [--snr DB] [--drift HZ_PER_S]\n"
                              "  [--fade-depth DB] [--fade-rate HZ] [--tone HZ] [--offset HZ]\n"
-                             "  [--passes N] [--seed N] [--fixed-unit]\n"
+                             "  [--passes N] [--seed N] [--fixed-unit] [--element-phase]\n"
+                             "  [--no-follow]\n"
                              "The effective Es/N0 of the decoder's per-frame evidence over dots\n"
                              "against the dot's true Es/N0 (--offset: the channel starts this\n"
                              "far from the tone; --fixed-unit: the dot length is given, not\n"
-                             "estimated).\n");
+                             "estimated; --element-phase: each element keyed at a phase of its\n"
+                             "own, as a keyer that starts its tone afresh; --no-follow: the\n"
+                             "channel's oscillator stays where it starts).\n");
         return 2;
     }
     Sums sums;

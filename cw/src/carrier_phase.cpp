@@ -60,8 +60,9 @@ void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex
 // The marks' sums are turned back by each frequency of the grid and summed;
 // prefix sums per frequency make each frame's window two look-ups, so the
 // cost is the grid's size times the frames, whatever the window.
-void PhaseFromLongMarks(const PhaseInput& in, int half, double frameRate, double spanHz,
-                        double gridHz, std::vector<std::complex<float>>& phase) {
+std::optional<double> PhaseFromLongMarks(const PhaseInput& in, int half, double frameRate,
+                                         double spanHz, double gridHz,
+                                         std::vector<std::complex<float>>& phase) {
     const std::deque<std::complex<float>>& sums = *in.sums;
     const std::vector<std::uint8_t>& mark = *in.mark;
     const int n = static_cast<int>(mark.size());
@@ -69,7 +70,20 @@ void PhaseFromLongMarks(const PhaseInput& in, int half, double frameRate, double
     std::vector<int> marks(static_cast<std::size_t>(n) + 1, 0); // mark frames before each
     for (int j = 0; j < n; ++j)
         marks[static_cast<std::size_t>(j) + 1] =
-            marks[static_cast<std::size_t>(j)] + mark[static_cast<std::size_t>(j)];
+            marks[static_cast<std::size_t>(j)] + (mark[static_cast<std::size_t>(j)] != 0 ? 1 : 0);
+    // Where each frame's mark begins and ends (the frame itself in a gap).
+    std::vector<int> runFrom(static_cast<std::size_t>(n)), runTo(static_cast<std::size_t>(n));
+    for (int j = 0; j < n;) {
+        int end = j + 1;
+        while (end < n && mark[static_cast<std::size_t>(end)] == mark[static_cast<std::size_t>(j)])
+            ++end;
+        for (int k = j; k < end; ++k)
+            runFrom[static_cast<std::size_t>(k)] = j, runTo[static_cast<std::size_t>(k)] = end;
+        j = end;
+    }
+    // Each mark's own sum against the rest of its window's, both turned back
+    // by the window's frequency, at each mark's middle frame.
+    double agree = 0, size = 0;
     const int steps = static_cast<int>(std::lround(spanHz / gridHz));
     const auto cells = static_cast<std::size_t>(n) + 1;
     auto omegaOf = [&](int g) { return 2 * std::numbers::pi * (g - steps) * gridHz / frameRate; };
@@ -94,9 +108,9 @@ void PhaseFromLongMarks(const PhaseInput& in, int half, double frameRate, double
         // The window, without the frames that share the frame's own noise.
         const int lo = std::max(0, i - half), hi = std::min(n, i + half + 1);
         const int nearLo = std::max(lo, i - lag + 1), nearHi = std::min(hi, i + lag);
-        const int count = marks[static_cast<std::size_t>(hi)] - marks[static_cast<std::size_t>(lo)] -
-                          (marks[static_cast<std::size_t>(nearHi)] -
-                           marks[static_cast<std::size_t>(nearLo)]);
+        const int count =
+            marks[static_cast<std::size_t>(hi)] - marks[static_cast<std::size_t>(lo)] -
+            (marks[static_cast<std::size_t>(nearHi)] - marks[static_cast<std::size_t>(nearLo)]);
         if (count < lag)
             continue;
         std::complex<double> best = 0;
@@ -109,6 +123,77 @@ void PhaseFromLongMarks(const PhaseInput& in, int half, double frameRate, double
         }
         phase[static_cast<std::size_t>(i)] = Concentrated(
             best * std::polar(1.0, omegaOf(bestG) * i) / static_cast<double>(count), count, in);
+        const int from = runFrom[static_cast<std::size_t>(i)],
+                  to = runTo[static_cast<std::size_t>(i)];
+        if (mark[static_cast<std::size_t>(i)] != 0 && i == (from + to) / 2) {
+            // The frequency from the other marks alone: taken from all, the
+            // peak would lean toward the mark's own phase.
+            const int a = std::max(lo, from), b = std::min(hi, to);
+            std::complex<double> self = 0, rest = 0;
+            for (int g = 0; g <= 2 * steps; ++g) {
+                const std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
+                const std::complex<double> others = p[hi] - p[lo] - (p[b] - p[a]);
+                if (std::norm(others) > std::norm(rest))
+                    rest = others, self = p[b] - p[a];
+            }
+            agree += (self * std::conj(rest)).real();
+            size += std::sqrt(std::norm(self) * std::norm(rest));
+        }
+    }
+    if (size <= 0)
+        return std::nullopt;
+    return agree / size;
+}
+
+void PhaseFromOwnMark(const PhaseInput& in, int stepHalf, std::vector<std::complex<float>>& phase) {
+    const std::deque<std::complex<float>>& sums = *in.sums;
+    const std::vector<std::uint8_t>& mark = *in.mark;
+    const int n = static_cast<int>(mark.size());
+    const int lag = in.lag;
+    // Phase steps over `lag` frames within one mark, summed: prefix sums.
+    std::vector<std::complex<double>> steps(static_cast<std::size_t>(n) + 1, 0);
+    for (int j = 0; j < n; ++j) {
+        std::complex<double> p = 0;
+        if (j + lag < n && mark[static_cast<std::size_t>(j)] != 0 &&
+            mark[static_cast<std::size_t>(j + lag)] == mark[static_cast<std::size_t>(j)])
+            p = std::complex<double>(sums[static_cast<std::size_t>(j + lag)]) *
+                std::conj(std::complex<double>(sums[static_cast<std::size_t>(j)]));
+        steps[static_cast<std::size_t>(j) + 1] = steps[static_cast<std::size_t>(j)] + p;
+    }
+    for (int from = 0; from < n;) {
+        const std::uint8_t id = mark[static_cast<std::size_t>(from)];
+        int to = from + 1;
+        while (to < n && mark[static_cast<std::size_t>(to)] == id)
+            ++to;
+        if (id != 0 && to - from > lag) {
+            const int middle = (from + to) / 2;
+            const int lo = std::max(0, middle - stepHalf), hi = std::min(n, middle + stepHalf);
+            const std::complex<double> d = steps[static_cast<std::size_t>(std::max(lo, hi - lag))] -
+                                           steps[static_cast<std::size_t>(lo)];
+            const double omega = std::norm(d) > 0 ? std::arg(d) / lag : 0;
+            // The mark's sums turned back to its first frame: prefix sums.
+            std::vector<std::complex<double>> turned(static_cast<std::size_t>(to - from) + 1, 0);
+            const std::complex<double> turn = std::polar(1.0, -omega);
+            std::complex<double> rotor = 1;
+            for (int j = from; j < to; ++j, rotor *= turn)
+                turned[static_cast<std::size_t>(j - from) + 1] =
+                    turned[static_cast<std::size_t>(j - from)] +
+                    std::complex<double>(sums[static_cast<std::size_t>(j)]) * rotor;
+            for (int i = from; i < to; ++i) {
+                // The mark without the frames that share this one's noise.
+                const int nearLo = std::max(from, i - lag + 1), nearHi = std::min(to, i + lag);
+                const int count = (to - from) - (nearHi - nearLo);
+                if (count < lag)
+                    continue;
+                const std::complex<double> sum =
+                    turned.back() - (turned[static_cast<std::size_t>(nearHi - from)] -
+                                     turned[static_cast<std::size_t>(nearLo - from)]);
+                phase[static_cast<std::size_t>(i)] = Concentrated(
+                    sum * std::polar(1.0, omega * (i - from)) / static_cast<double>(count), count,
+                    in);
+            }
+        }
+        from = to;
     }
 }
 

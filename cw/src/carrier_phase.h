@@ -6,13 +6,16 @@
 #include <complex>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace kestivo::cw {
 
 struct PhaseInput {
     const std::deque<std::complex<float>>* sums; // every frame's coherent sum
-    const std::vector<std::uint8_t>* mark;       // 1 where a frame is read as a mark
+    // Where a frame is read as a mark, the number of its mark (counted from 1,
+    // round from 255 to 1); 0 in the gaps.
+    const std::vector<std::uint8_t>* mark;
     int lag;      // frames one sum spans: sums nearer than this share noise
     double noise; // noise power of one sum
 };
@@ -26,8 +29,21 @@ void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex
 
 // The same over a long window (a second or so), where the frequency left
 // over turns the phase many times: it is the peak of the marks' periodogram
-// on a grid of `gridHz` steps up to `spanHz` either way of 0.
-void PhaseFromLongMarks(const PhaseInput& in, int half, double frameRate, double spanHz,
-                        double gridHz, std::vector<std::complex<float>>& phase);
+// on a grid of `gridHz` steps up to `spanHz` either way of 0. Returns how
+// far the keying's phase runs on from one element to the next: the mean
+// cosine between each mark's own sum and the sum of the other marks of its
+// window (weighed by their sizes), near 1 for a running oscillator keyed,
+// near 0 for a keyer that starts each element's tone afresh (nothing where
+// no mark has others in its window).
+std::optional<double> PhaseFromLongMarks(const PhaseInput& in, int half, double frameRate,
+                                         double spanHz, double gridHz,
+                                         std::vector<std::complex<float>>& phase);
+
+// The phase of a frame read as a mark from the other frames of its own mark
+// alone, turned back by the frequency left over from the phase steps within
+// marks up to `stepHalf` frames away (steps within a mark hold whatever phase
+// each element starts at). For a keyer whose phase does not run on from one
+// element to the next. Frames in gaps get none.
+void PhaseFromOwnMark(const PhaseInput& in, int stepHalf, std::vector<std::complex<float>>& phase);
 
 } // namespace kestivo::cw

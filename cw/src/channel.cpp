@@ -51,6 +51,16 @@ constexpr double kPowerAverage = 0.002;
 // A step of this share of the mean power weighs half: the averaged step of
 // noise alone stays well below it.
 constexpr double kNoiseShare = 2;
+// Below this share of that noise (a tone at about -6 dB) the weight falls
+// with the step's size once more, so that a steady weak tone's oscillator
+// barely moves: what it would follow there is mostly noise, and every turn
+// of it turns the phase that the timing search reads over half a second
+// (at -12 dB the evidence kept 7.3 dB of a dot's 9.8 with the plain weight
+// and keeps 7.9; at -15 dB -0.8 and 0.7 of 6.8; the oscillator's error at
+// -15 dB 3.2 Hz rms and 2.7). A drift rate learnt beyond kDriftSure lifts
+// that again, so that a weak drifting tone is followed as before.
+constexpr double kSureShare = 0.14;
+constexpr double kDriftSure = 1.5; // Hz/s
 
 } // namespace
 
@@ -139,10 +149,13 @@ void Channel::Frame(std::complex<float> z) {
         const double noise = kNoiseShare * power_ * kNoiseShare * power_;
         // Digital silence leaves both at zero: nothing to follow, and the
         // oscillator must not take the 0/0 (a NaN would stay for good).
-        const double weight = size + noise > 0 ? size / (size + noise) : 0;
-        const double offset =
-            weight * std::arg(discriminator_) * kFrameRate / (2 * std::numbers::pi) /
-            static_cast<double>(kDiscriminatorLag);
+        double weight = size + noise > 0 ? size / (size + noise) : 0;
+        // A weak step weighs less still, unless the tone is drifting.
+        const double drifting = std::abs(driftPerFrame_) * kFrameRate / kDriftSure;
+        if (size < kSureShare * noise && drifting < 1)
+            weight *= std::max(drifting, size / (kSureShare * noise));
+        const double offset = weight * std::arg(discriminator_) * kFrameRate /
+                              (2 * std::numbers::pi) / static_cast<double>(kDiscriminatorLag);
         // A second-order loop: the drift rate is learnt too, so that a tone
         // drifting steadily is followed without a lag.
         // The rate leaks away over some 20 s without a tone to learn from.

@@ -75,19 +75,38 @@ constexpr double kRegionWeightDots = 2.0;
 constexpr double kFilterFrames = 1.0;
 // The tone's phase at a frame comes from the marks within this many seconds
 // of it. A transmitter keys a running oscillator, so the carrier's phase runs
-// on through the gaps, and in a weak tone (a sum's level below
-// kPhaseLongBelow times its noise) half a second of marks tells it (at
-// -12 dB the evidence keeps 0.5 to 1.7 dB more than over 60 ms); it needs no
-// more than that of the audio after the frame. Where the tone stands higher,
-// the marks nearby tell the phase well enough, and a frequency left over
-// that moves within the half second (the oscillator settling on a drifting
-// tone, a slower or faster keyer's sums) turns a long sum's phase: 60 ms
-// there (the long window there cost 12 and 25 WPM passes 4 % of their lines).
+// on through the gaps, and in a weak tone (the tone's power over the noise
+// density below kPhaseLongBelowHz, 23.2 dB-Hz, about -11 dB in 2,500 Hz)
+// half a second of marks tells it (at -12 dB the evidence keeps 0.5 to
+// 1.7 dB more than over 60 ms); it needs no more than that of the audio
+// after the frame. Where the tone stands higher, the marks nearby tell the
+// phase well enough, and a frequency left over that moves within the half
+// second (the oscillator settling on a drifting tone, a faster keyer's sums)
+// turns a long sum's phase: 60 ms there (the long window there cost 25 WPM
+// passes at -9 dB 4 % of their lines). The bound is the tone's density, not
+// its level over a sum's noise: a slow keyer's longer sums stand higher over
+// their noise, and held 12 WPM at -12 dB to the 60 ms phase (77 % of lines
+// against 87 % with the half second's).
 constexpr double kPhaseLongSeconds = 0.5;
 constexpr double kPhaseShortSeconds = 0.06;
-constexpr double kPhaseLongBelow = 4.2;
+constexpr double kPhaseLongBelowHz = 210;
 constexpr double kPhaseSpanHz = 8;
 constexpr double kPhaseGridHz = 0.25; // a quarter of the window's resolution
+// A keyer may start each element's tone afresh rather than key a running
+// oscillator. The half second's phase then points anywhere, and weighing a
+// mark against it cost more than the phase wins (at 20 WPM -12 dB the
+// evidence kept -4.4 dB of a dot's 9.8 dB, against 6 dB with no phase at
+// all). How far the phase runs on from element to element (the mean cosine
+// between each mark's sum and its neighbours', carrier_phase.h) is learnt
+// over the windows: below kKeyingRunsOn each mark's phase comes from its own
+// frames alone (4.7 dB kept there). A running oscillator reads 0.8 to 0.95
+// at -12 dB (a weaker tone's windows scatter lower, where many marks read
+// are noise: 0.65 keeps most of them at -15 dB); elements keyed afresh read
+// about 0, at most 0.4 once learnt. Each estimate of a window moves the
+// learnt one by kKeyingLearn of the difference, from 1 (a running
+// oscillator) at the start.
+constexpr double kKeyingRunsOn = 0.65;
+constexpr double kKeyingLearn = 0.3;
 // The least level over noise (of a frame's sum) at which the phase is taken:
 // summed over half a second of marks, even a sum at a third of the noise
 // tells it.
@@ -270,6 +289,7 @@ void TimingDecoder::Preview() {
         part.sumLength_ = sumLength_;
         part.noise_ = noise_;
         part.signal_ = signal_;
+        part.keying_ = keying_;
         return part;
     };
     const auto levelsFrom = [this](std::int64_t at) {
@@ -635,15 +655,16 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
     const auto region = static_cast<std::size_t>(kRegionSeconds * frameRate_);
     signal.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        signal[i] = static_cast<float>(level(i, near, kLocalWeightDots,
-                                             level(i, region, kRegionWeightDots, signal_)));
+        signal[i] = static_cast<float>(
+            level(i, near, kLocalWeightDots, level(i, region, kRegionWeightDots, signal_)));
     EstimatePhase(segs);
 }
 
 // The tone's phase at each frame from the marks around it (carrier_phase.h):
 // within kPhaseShortSeconds where the tone stands high, from the phase steps
 // among them; in a weak tone within kPhaseLongSeconds, from the marks'
-// periodogram.
+// periodogram, or from each mark's own frames where the keying does not
+// run its phase on from one element to the next.
 void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
     const int n = static_cast<int>(frames_.size());
     phase_.assign(static_cast<std::size_t>(n), std::complex<float>(0));
@@ -652,18 +673,30 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
     // near them are read against it.
     if (signal_ < kCoherentFrom * noise_ || n == 0)
         return;
+    // Each mark's frames hold its number (from 1, round from 255 to 1).
     std::vector<std::uint8_t> mark(static_cast<std::size_t>(n), 0);
+    std::uint8_t id = 0;
     for (const Segment& s : segs)
-        if (IsMark(s.kind))
+        if (IsMark(s.kind)) {
+            id = static_cast<std::uint8_t>(id % 255 + 1);
             for (auto i = static_cast<int>(s.start);
                  i < std::min<int>(n, static_cast<int>(s.start) + s.length); ++i)
-                mark[static_cast<std::size_t>(i)] = 1;
+                mark[static_cast<std::size_t>(i)] = id;
+        }
     const PhaseInput in{&sums_, &mark, sumLength_, noise_};
-    if (signal_ >= kPhaseLongBelow * noise_)
+    if (signal_ / noise_ * frameRate_ / sumLength_ >= kPhaseLongBelowHz) {
         PhaseFromNearMarks(in, static_cast<int>(kPhaseShortSeconds * frameRate_), phase_);
-    else
+        return;
+    }
+    const std::optional<double> keying =
         PhaseFromLongMarks(in, static_cast<int>(kPhaseLongSeconds * frameRate_), frameRate_,
                            kPhaseSpanHz, kPhaseGridHz, phase_);
+    if (keying)
+        keying_ += kKeyingLearn * (*keying - keying_);
+    if (keying_ < kKeyingRunsOn) {
+        phase_.assign(static_cast<std::size_t>(n), std::complex<float>(0));
+        PhaseFromOwnMark(in, static_cast<int>(kPhaseLongSeconds * frameRate_), phase_);
+    }
 }
 
 void TimingDecoder::LearnUnit(const std::vector<Segment>& committed, int smear) {

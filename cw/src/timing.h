@@ -132,6 +132,10 @@ private:
     std::array<std::complex<float>, 12> recent_{}; // the last baseband samples
     std::int64_t recentAt_ = 0;
     int sumLength_ = 1; // samples summed per frame
+    // How far the carrier's phase runs on from one element to the next,
+    // learnt over the windows (1: a running oscillator keyed; 0: each
+    // element's tone started afresh).
+    double keying_ = 1;
     EvidenceProbe probe_;
 };
 

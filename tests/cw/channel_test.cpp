@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Channel, ToneFollower,
                                          FollowCase{"drift_down_fast", -20, -6, 3, 3.5},
                                          FollowCase{"drift_up_weak", 10, -12, 0, 5.0},
                                          FollowCase{"steady_weakest", 0, -15, 2, 4.5},
-                                         FollowCase{"steady_weak_still", 0, -12, 0, 2.0}),
+                                         FollowCase{"steady_weak_still", 0, -12, 0, 2.0},
+                                         FollowCase{"steady_weakest_still", 0, -15, 0, 2.9}),
                          [](const testing::TestParamInfo<FollowCase>& info) {
                              return std::string(info.param.name);
                          });

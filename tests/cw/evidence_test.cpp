@@ -5,7 +5,9 @@
 // frame's SNR of 0 dB, where the ideal coherent receiver reaches 5.5), and a
 // frequency left over after the oscillator does not undo that. In a weak
 // tone the phase comes from half a second of marks, and the evidence stands
-// further apart than from the marks of 60 ms.
+// further apart than from the marks of 60 ms; where each element is keyed at
+// a phase of its own, from the mark's own frames.
+#include "carrier_phase.h"
 #include "timing.h"
 
 #include "kestivo/cwgen/morse.h"
@@ -14,7 +16,10 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <deque>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -85,9 +90,12 @@ double Deflection(const ElementSums& sums) {
 }
 
 // The sums for a carrier of `snr` (key-down power over the noise power of
-// one frame), `offsetHz` from the oscillator, its phase held, its level
-// swinging `fadeDb` peak to peak (around `snr` in dB) every 10 s.
-ElementSums KeyedEvidence(double snr, double offsetHz, double fadeDb, std::uint64_t seed) {
+// one frame), `offsetHz` from the oscillator, its phase held (or, with
+// `elementPhase`, drawn afresh at each element's start, as a keyer that
+// starts its tone anew for every element), its level swinging `fadeDb` peak
+// to peak (around `snr` in dB) every 10 s.
+ElementSums KeyedEvidence(double snr, double offsetHz, double fadeDb, std::uint64_t seed,
+                          bool elementPhase = false) {
     const std::vector<int> down = Keying("RU2VEZ = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ "
                                          "DA2ROV = M2 1A2 3F4 = S2 9A 21 8C D2 = DA2ROV");
     std::mt19937_64 random(seed);
@@ -99,8 +107,10 @@ ElementSums KeyedEvidence(double snr, double offsetHz, double fadeDb, std::uint6
         llr.resize(static_cast<std::size_t>(first) + values.size());
         std::copy(values.begin(), values.end(), llr.begin() + first);
     });
-    const double phase = angle(random);
+    double phase = angle(random);
     for (std::size_t n = 0; n < down.size(); ++n) {
+        if (elementPhase && down[n] != 0 && (n == 0 || down[n - 1] == 0))
+            phase = angle(random);
         const double turn =
             phase + 2 * std::numbers::pi * offsetHz * static_cast<double>(n) / kFrameRate;
         const double t = static_cast<double>(n) / kFrameRate;
@@ -119,6 +129,7 @@ struct CoherenceCase {
     double snrDb;        // per frame
     double offsetHz;     // left over after the oscillator
     double leastAverage; // deflection, averaged over three seeds
+    bool elementPhase = false;
 };
 
 class Evidence : public testing::TestWithParam<CoherenceCase> {};
@@ -128,7 +139,7 @@ TEST_P(Evidence, HeldPhaseIsWeighedCoherently) {
     const double snr = std::pow(10, c.snrDb / 10);
     double sum = 0;
     for (std::uint64_t seed = 1; seed <= 3; ++seed)
-        sum += Deflection(KeyedEvidence(snr, c.offsetHz, 0, seed));
+        sum += Deflection(KeyedEvidence(snr, c.offsetHz, 0, seed, c.elementPhase));
     EXPECT_GT(sum / 3, c.leastAverage);
 }
 
@@ -136,14 +147,20 @@ TEST_P(Evidence, HeldPhaseIsWeighedCoherently) {
 // -O2). The sanitizer build (clang, -O1) reads the phase-weighed evidence a
 // little lower: 4.15 for "weak" and 1.94 for "weaker", a floor. With the
 // phase taken over half a second of marks "weaker_offset" reads 3.0 (2.44
-// in the sanitizer build); over 60 ms it read 2.1.
+// in the sanitizer build); over 60 ms it read 2.1. Elements keyed at phases
+// of their own ("afresh") read 1.49, 0.77 and 0.51 while every frame was
+// weighed against the half second's phase, which points anywhere there; read
+// against each mark's own phase once the keying shows it, 3.7, 1.9 and 1.9.
 INSTANTIATE_TEST_SUITE_P(Timing, Evidence,
                          testing::Values(CoherenceCase{"strong", 1.5, 0, 5.1},
                                          CoherenceCase{"weak", 0, 0, 4.1},
                                          CoherenceCase{"weak_offset", 0, 3, 3.95},
                                          CoherenceCase{"weak_offset_down", 0, -4, 4.2},
                                          CoherenceCase{"weaker", -3, 0, 1.9},
-                                         CoherenceCase{"weaker_offset", -3, 2.5, 2.3}),
+                                         CoherenceCase{"weaker_offset", -3, 2.5, 2.3},
+                                         CoherenceCase{"weak_afresh", 0, 0, 3.0, true},
+                                         CoherenceCase{"weaker_afresh", -3, 0, 1.5, true},
+                                         CoherenceCase{"weaker_afresh_offset", -3, 2.5, 1.5, true}),
                          [](const testing::TestParamInfo<CoherenceCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -187,3 +204,67 @@ INSTANTIATE_TEST_SUITE_P(Timing, FadingEvidence,
                          });
 
 } // namespace
+
+// How coherent the keying looks, from the marks' periodogram over half a
+// second either way against each mark's own power: a running oscillator
+// keyed stands well above a keyer that starts each element at a phase of its
+// own, even where each sum stands near the noise; a frequency left over
+// changes neither.
+struct KeyingCase {
+    const char* name;
+    bool elementPhase;
+    double snrDb;    // per frame
+    double offsetHz; // left over after the oscillator
+    double least, most;
+};
+
+class KeyingCoherence : public testing::TestWithParam<KeyingCase> {};
+
+TEST_P(KeyingCoherence, RunningOscillatorStandsApart) {
+    const KeyingCase& c = GetParam();
+    const std::vector<int> down = Keying("RU2VEZ = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ");
+    constexpr int kLag = 5; // frames one sum spans, a third of a dot
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> gauss(0, std::sqrt(0.5));
+    std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi);
+    const double amplitude = std::sqrt(std::pow(10, c.snrDb / 10));
+    std::deque<std::complex<float>> sums;
+    std::vector<std::uint8_t> mark(down.size(), 0);
+    std::vector<std::complex<double>> recent(kLag, 0);
+    double phase = 0;
+    std::uint8_t id = 0;
+    for (std::size_t n = 0; n < down.size(); ++n) {
+        if (down[n] != 0 && (n == 0 || down[n - 1] == 0)) {
+            id = static_cast<std::uint8_t>(id % 255 + 1);
+            if (c.elementPhase)
+                phase = angle(random);
+        }
+        const double turn =
+            phase + 2 * std::numbers::pi * c.offsetHz * static_cast<double>(n) / kFrameRate;
+        recent[n % kLag] = (down[n] != 0 ? std::polar(amplitude, turn) : 0.0) +
+                           std::complex<double>(gauss(random), gauss(random));
+        std::complex<double> sum = 0;
+        for (const std::complex<double>& r : recent)
+            sum += r;
+        sums.push_back(std::complex<float>(sum / static_cast<double>(kLag)));
+        mark[n] = down[n] != 0 ? id : 0;
+    }
+    std::vector<std::complex<float>> phases(down.size());
+    const kestivo::cw::PhaseInput in{&sums, &mark, kLag, 1.0 / kLag};
+    const std::optional<double> coherence =
+        kestivo::cw::PhaseFromLongMarks(in, 125, kFrameRate, 8, 0.25, phases);
+    ASSERT_TRUE(coherence.has_value());
+    EXPECT_GT(*coherence, c.least);
+    EXPECT_LT(*coherence, c.most);
+}
+
+INSTANTIATE_TEST_SUITE_P(CarrierPhase, KeyingCoherence,
+                         testing::Values(KeyingCase{"running", false, 3, 0, 0.7, 1.01},
+                                         KeyingCase{"running_weak", false, -3, 0, 0.5, 1.01},
+                                         KeyingCase{"running_offset", false, -3, 2.5, 0.5, 1.01},
+                                         KeyingCase{"afresh", true, 3, 0, -0.25, 0.25},
+                                         KeyingCase{"afresh_weak", true, -3, 0, -0.25, 0.25},
+                                         KeyingCase{"afresh_offset", true, -3, 2.5, -0.25, 0.25}),
+                         [](const testing::TestParamInfo<KeyingCase>& info) {
+                             return std::string(info.param.name);
+                         });
