@@ -39,8 +39,9 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # CW audio: kestivo-cwgen writes and reads sound files with libsndfile; the
   # CW accuracy table keys passes with ebook2cw too and runs the peers
-  # multimon-ng (fed by sox) and fldigi (driven by curl and xdotool)
-  libsndfile1-dev sox ebook2cw multimon-ng curl
+  # multimon-ng (fed by sox) and fldigi (driven by curl and xdotool); GNU
+  # time measures the decoder's peak memory
+  libsndfile1-dev sox ebook2cw multimon-ng curl time
   # a throwaway sound server for the tests of listening (a null sink that
   # paplay plays passes into)
   pulseaudio pulseaudio-utils

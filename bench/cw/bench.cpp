@@ -344,8 +344,20 @@ private:
         } else {
             RunOptions run;
             run.timeoutSeconds = 3600;
-            const RunResult r =
-                RunPipeline({{setup_.decoder, "--audio", hour.string(), "--text", "--quiet"}}, run);
+            // The peak memory comes from GNU time, which forks the decoder
+            // from its own small process. A child's ru_maxrss from wait4()
+            // here would not do: posix_spawn() starts the child in this
+            // process's memory, and the kernel counts that memory's peak
+            // (this benchmark's, often larger) into the child's at exec.
+            std::vector<std::string> command = {setup_.decoder, "--audio", hour.string(),
+                                                "--text", "--quiet"};
+            const std::string gnuTime = FindProgram("time");
+            const fs::path peakFile = work_ / "hour.peak";
+            if (gnuTime.empty())
+                note = "memory n/a: GNU time is not installed (apt-get install time)";
+            else
+                command.insert(command.begin(), {gnuTime, "-f", "%M", "-o", peakFile.string()});
+            const RunResult r = RunPipeline({command}, run);
             if (!r.Ok()) {
                 note = "n/a: kestivo-decode --audio failed (" + r.Failure() + ")";
             } else {
@@ -356,8 +368,12 @@ private:
                     std::snprintf(text, sizeof text, "%.1f", r.seconds / sox.seconds);
                     toSox = text;
                 }
-                std::snprintf(text, sizeof text, "%.1f MB", r.peakKilobytes / 1024.0);
-                memory = text;
+                long kilobytes = 0;
+                if (!gnuTime.empty() && (std::ifstream(peakFile) >> kilobytes) && kilobytes > 0) {
+                    std::snprintf(text, sizeof text, "%.1f MB", kilobytes / 1024.0);
+                    memory = text;
+                }
+                fs::remove(peakFile);
             }
         }
         std::cout << "| time / audio length | " << ratio << " | <= 1/300 |\n"

@@ -1,5 +1,5 @@
 // Runs other programs for the CW benchmark: one command or a pipeline, its
-// output collected, its time and peak memory measured.
+// output collected, its time measured.
 #pragma once
 
 #include <string>
@@ -13,7 +13,6 @@ struct RunResult {
     std::string out;           // standard output of the last command
     std::string err;           // standard error of all of them
     double seconds = 0;        // wall-clock time, start to the last exit
-    long peakKilobytes = 0;    // the largest peak resident size among them
     bool timedOut = false;
 
     bool Ok() const;
