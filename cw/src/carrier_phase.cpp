@@ -16,6 +16,27 @@ std::complex<float> Concentrated(std::complex<double> mean, int count, const Pha
     return std::complex<float>(mean * (static_cast<double>(count) / in.lag / in.noise));
 }
 
+// The tone's phase steps over `lag` frames between two mark frames, summed
+// (prefix sums: entry j is the sum of the steps from frames before j). With
+// `withinOneMark` only steps inside one mark count.
+std::vector<std::complex<double>> StepSums(const PhaseInput& in, bool withinOneMark) {
+    const std::deque<std::complex<float>>& sums = *in.sums;
+    const std::vector<std::uint8_t>& mark = *in.mark;
+    const int n = static_cast<int>(mark.size());
+    const int lag = in.lag;
+    std::vector<std::complex<double>> steps(static_cast<std::size_t>(n) + 1, 0);
+    for (int j = 0; j < n; ++j) {
+        std::complex<double> p = 0;
+        const auto at = static_cast<std::size_t>(j);
+        const auto later = static_cast<std::size_t>(j + lag);
+        if (j + lag < n && mark[at] != 0 && mark[later] != 0 &&
+            (!withinOneMark || mark[later] == mark[at]))
+            p = std::complex<double>(sums[later]) * std::conj(std::complex<double>(sums[at]));
+        steps[at + 1] = steps[at] + p;
+    }
+    return steps;
+}
+
 } // namespace
 
 void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex<float>>& phase) {
@@ -23,16 +44,7 @@ void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex
     const std::vector<std::uint8_t>& mark = *in.mark;
     const int n = static_cast<int>(mark.size());
     const int lag = in.lag;
-    // Phase steps over `lag` frames within marks, summed: prefix sums.
-    std::vector<std::complex<double>> steps(static_cast<std::size_t>(n) + 1, 0);
-    for (int j = 0; j < n; ++j) {
-        std::complex<double> p = 0;
-        if (j + lag < n && mark[static_cast<std::size_t>(j)] != 0 &&
-            mark[static_cast<std::size_t>(j + lag)] != 0)
-            p = std::complex<double>(sums[static_cast<std::size_t>(j + lag)]) *
-                std::conj(std::complex<double>(sums[static_cast<std::size_t>(j)]));
-        steps[static_cast<std::size_t>(j) + 1] = steps[static_cast<std::size_t>(j)] + p;
-    }
+    const std::vector<std::complex<double>> steps = StepSums(in, false);
     for (int i = 0; i < n; ++i) {
         const int lo = std::max(0, i - half), hi = std::min(n - 1, i + half);
         const std::complex<double> d = steps[static_cast<std::size_t>(std::max(lo, hi - lag)) + 1] -
@@ -150,16 +162,7 @@ void PhaseFromOwnMark(const PhaseInput& in, int stepHalf, std::vector<std::compl
     const std::vector<std::uint8_t>& mark = *in.mark;
     const int n = static_cast<int>(mark.size());
     const int lag = in.lag;
-    // Phase steps over `lag` frames within one mark, summed: prefix sums.
-    std::vector<std::complex<double>> steps(static_cast<std::size_t>(n) + 1, 0);
-    for (int j = 0; j < n; ++j) {
-        std::complex<double> p = 0;
-        if (j + lag < n && mark[static_cast<std::size_t>(j)] != 0 &&
-            mark[static_cast<std::size_t>(j + lag)] == mark[static_cast<std::size_t>(j)])
-            p = std::complex<double>(sums[static_cast<std::size_t>(j + lag)]) *
-                std::conj(std::complex<double>(sums[static_cast<std::size_t>(j)]));
-        steps[static_cast<std::size_t>(j) + 1] = steps[static_cast<std::size_t>(j)] + p;
-    }
+    const std::vector<std::complex<double>> steps = StepSums(in, true);
     for (int from = 0; from < n;) {
         const std::uint8_t id = mark[static_cast<std::size_t>(from)];
         int to = from + 1;
