@@ -130,6 +130,10 @@ private:
         {
             std::string stream = pass.text;
             std::replace(stream.begin(), stream.end(), '\n', ' ');
+            // ebook2cw keys a space before the end of its text as a break
+            // ("="), which the beacon never sends.
+            while (!stream.empty() && stream.back() == ' ')
+                stream.pop_back();
             std::ofstream out(text);
             out << stream << '\n';
             if (!out.flush())
