@@ -705,10 +705,26 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
     // read from, and the phase found is turned back to the follower's.
     const bool steady = std::none_of(steady_.begin(), steady_.end(),
                                      [](std::complex<float> s) { return s == 0.0f; });
+    // The steady oscillator lags a slow drift that the follower is not sure
+    // of (10 Hz behind 1 Hz/s): the turn's mean frequency over the window is
+    // taken out, so that what the tone leaves over stays within the
+    // periodogram's span (at 1 Hz/s the evidence kept 0.3 dB of a dot's 6.8
+    // at -15 dB and 7.5 of 9.8 at -12 dB without it, against 1.1 and 7.8
+    // with it and 1.3 and 8.0 as the follower mixed them; a steady tone's
+    // gained 0.2 dB more).
+    std::vector<std::complex<float>> turns(steady_.begin(), steady_.end());
+    if (steady && n > 1) {
+        double total = 0;
+        for (std::size_t i = 0; i + 1 < steady_.size(); ++i)
+            total += std::arg(steady_[i + 1] * std::conj(steady_[i]));
+        const double mean = total / (n - 1);
+        for (std::size_t i = 0; i < turns.size(); ++i)
+            turns[i] *= std::polar(1.0f, static_cast<float>(-mean * static_cast<double>(i)));
+    }
     std::deque<std::complex<float>> steadySums(sums_.begin(), sums_.end());
     if (steady)
         for (std::size_t i = 0; i < sums_.size(); ++i)
-            steadySums[i] *= steady_[i];
+            steadySums[i] *= turns[i];
     const PhaseInput steadyIn{&steadySums, &mark, sumLength_, noise_};
     const std::optional<double> keying = PhaseFromLongMarks(
         steadyIn,
@@ -718,7 +734,7 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
         phase_);
     if (steady)
         for (std::size_t i = 0; i < phase_.size(); ++i)
-            phase_[i] *= std::conj(steady_[i]);
+            phase_[i] *= std::conj(turns[i]);
     if (keying)
         keying_ += kKeyingLearn * (*keying - keying_);
     if (keying_ < kKeyingRunsOn) {

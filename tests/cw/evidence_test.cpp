@@ -267,10 +267,11 @@ TEST_P(ChannelEvidence, FollowerSwingsDoNotTurnThePhase) {
 
 // Read as the follower mixed them (and the frequency from half a second of
 // marks), "weakest" gave 1.30 and "weak" 3.33; read as a steady oscillator
-// mixes them 1.73 and 3.86 (built by GCC at -O2). The drifting tones are
-// read as the follower mixes them either way: 2.77 and 4.77 (a steady
-// oscillator that lagged the drift or took on the drift rate the follower
-// learnt gave 2.59 for "weak_drifting").
+// mixes them 1.73 and 3.86, and with the mean frequency of its turn over
+// the window taken out 2.06 and 3.84 (built by GCC at -O2). The drifting
+// tones are read as the follower mixes them either way: 2.77 and 4.77 (a
+// steady oscillator that lagged the drift or took on the drift rate the
+// follower learnt gave 2.59 for "weak_drifting").
 INSTANTIATE_TEST_SUITE_P(Timing, ChannelEvidence,
                          testing::Values(ChannelCase{"weakest", -15, 0, 1.5},
                                          ChannelCase{"weak", -12, 0, 3.55},
