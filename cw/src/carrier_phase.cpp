@@ -72,9 +72,10 @@ void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex
 // The marks' sums are turned back by each frequency of the grid and summed;
 // prefix sums per frequency make each frame's window two look-ups, so the
 // cost is the grid's size times the frames, whatever the window.
-std::optional<double> PhaseFromLongMarks(const PhaseInput& in, int half, double frameRate,
-                                         double spanHz, double gridHz,
+std::optional<double> PhaseFromLongMarks(const PhaseInput& in, const LongWindow& window,
                                          std::vector<std::complex<float>>& phase) {
+    const int half = window.half;
+    const double frameRate = window.frameRate, gridHz = window.gridHz;
     const std::deque<std::complex<float>>& sums = *in.sums;
     const std::vector<std::uint8_t>& mark = *in.mark;
     const int n = static_cast<int>(mark.size());
@@ -96,7 +97,7 @@ std::optional<double> PhaseFromLongMarks(const PhaseInput& in, int half, double 
     // Each mark's own sum against the rest of its window's, both turned back
     // by the window's frequency, at each mark's middle frame.
     double agree = 0, size = 0;
-    const int steps = static_cast<int>(std::lround(spanHz / gridHz));
+    const int steps = static_cast<int>(std::lround(window.spanHz / gridHz));
     const auto cells = static_cast<std::size_t>(n) + 1;
     auto omegaOf = [&](int g) { return 2 * std::numbers::pi * (g - steps) * gridHz / frameRate; };
     // prefix[g * cells + j]: the marks' sums before frame j, turned back by
@@ -125,14 +126,22 @@ std::optional<double> PhaseFromLongMarks(const PhaseInput& in, int half, double 
             (marks[static_cast<std::size_t>(nearHi)] - marks[static_cast<std::size_t>(nearLo)]);
         if (count < lag)
             continue;
-        std::complex<double> best = 0;
+        // The frequency from the wider window (without the frame's own
+        // noise), the phase from the narrower at that frequency.
+        const int wideLo = std::max(0, i - window.frequencyHalf),
+                  wideHi = std::min(n, i + window.frequencyHalf + 1);
+        double peak = 0;
         int bestG = steps;
         for (int g = 0; g <= 2 * steps; ++g) {
             const std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
-            const std::complex<double> sum = p[hi] - p[lo] - (p[nearHi] - p[nearLo]);
-            if (std::norm(sum) > std::norm(best))
-                best = sum, bestG = g;
+            const double power = std::norm(p[wideHi] - p[wideLo] - (p[nearHi] - p[nearLo]));
+            if (power > peak)
+                peak = power, bestG = g;
         }
+        const std::complex<double>* atBest =
+            prefix.data() + static_cast<std::size_t>(bestG) * cells;
+        const std::complex<double> best =
+            atBest[hi] - atBest[lo] - (atBest[nearHi] - atBest[nearLo]);
         phase[static_cast<std::size_t>(i)] = Concentrated(
             best * std::polar(1.0, omegaOf(bestG) * i) / static_cast<double>(count), count, in);
         const int from = runFrom[static_cast<std::size_t>(i)],

@@ -27,16 +27,26 @@ struct PhaseInput {
 // milliseconds, where a few elements hold the phase.
 void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex<float>>& phase);
 
+// The windows of PhaseFromLongMarks, in frames either way of each frame:
+// the phase from the marks within `half`, at the frequency read from those
+// within `frequencyHalf` (the peak of their periodogram on a grid of `gridHz`
+// steps up to `spanHz` either way of 0).
+struct LongWindow {
+    int half;
+    int frequencyHalf;
+    double frameRate;
+    double spanHz;
+    double gridHz;
+};
+
 // The same over a long window (a second or so), where the frequency left
-// over turns the phase many times: it is the peak of the marks' periodogram
-// on a grid of `gridHz` steps up to `spanHz` either way of 0. Returns how
+// over turns the phase many times (see LongWindow). Returns how
 // far the keying's phase runs on from one element to the next: the mean
 // cosine between each mark's own sum and the sum of the other marks of its
 // window (weighed by their sizes), near 1 for a running oscillator keyed,
 // near 0 for a keyer that starts each element's tone afresh (nothing where
 // no mark has others in its window).
-std::optional<double> PhaseFromLongMarks(const PhaseInput& in, int half, double frameRate,
-                                         double spanHz, double gridHz,
+std::optional<double> PhaseFromLongMarks(const PhaseInput& in, const LongWindow& window,
                                          std::vector<std::complex<float>>& phase);
 
 // The phase of a frame read as a mark from the other frames of its own mark

@@ -61,6 +61,20 @@ constexpr double kNoiseShare = 2;
 // that again, so that a weak drifting tone is followed as before.
 constexpr double kSureShare = 0.14;
 constexpr double kDriftSure = 1.5; // Hz/s
+// The steady oscillator (Channel::steadyHz_) moves toward the follower's
+// frequency over this many seconds. In a weak tone the follower swings by
+// a few hertz over a second or two (the drift rate it learns from noise
+// turns it further), and the phase of the marks read over a second as the
+// follower mixed them wandered with it: read as the steady oscillator
+// mixes them (and the frequency left over from a second's marks, not half
+// a second's, timing.cpp), the evidence at 20 WPM -15 dB keeps 3.4 and
+// 2.7 dB of a dot's 6.8 instead of 0.8 and 0.1 (at -12 dB 8.5 and 8.4 of
+// 9.8 instead of 8.1 and 8.0). While the follower is sure of a drift
+// (kDriftSure) the steady oscillator is the follower: a drifting tone's
+// marks are read as before (a steady one lagging a drift of 3 or 10 Hz/s at
+// -12 dB, or one taking on the drift rate the follower learns, cost 1 to
+// 2 dB there).
+constexpr double kSteadySeconds = 10;
 
 } // namespace
 
@@ -100,7 +114,8 @@ struct Channel::Filters {
 
 Channel::Channel(double rate, double toneHz, std::int64_t firstSample, bool follow)
     : rate_(rate), toneHz_(toneHz), firstSample_(firstSample), follow_(follow),
-      filters_(std::make_unique<Filters>(rate)), timing_(kFrameRate), lines_(kFrameRate) {
+      filters_(std::make_unique<Filters>(rate)), steadyHz_(toneHz), timing_(kFrameRate),
+      lines_(kFrameRate) {
     nco_crcf_set_frequency(filters_->oscillator,
                            static_cast<float>(2 * std::numbers::pi * toneHz / rate));
     decidedUntil_ = static_cast<double>(firstSample) / rate;
@@ -132,6 +147,15 @@ void Channel::Feed(const float* samples, std::size_t count) {
 }
 
 void Channel::Frame(std::complex<float> z) {
+    // The phase between the oscillators as the samples of the next frame are
+    // mixed, at the follower's present frequency.
+    steadyTurns_[static_cast<std::size_t>(framesMixed_ %
+                                          static_cast<std::int64_t>(steadyTurns_.size()))] =
+        static_cast<float>(steadyTurn_);
+    ++framesMixed_;
+    steadyTurn_ =
+        std::remainder(steadyTurn_ + 2 * std::numbers::pi * (toneHz_ - steadyHz_) / kFrameRate,
+                       2 * std::numbers::pi);
     if (follow_) {
         const std::complex<double> zd(z);
         static_assert(std::tuple_size_v<decltype(earlier_)> == kDiscriminatorLag);
@@ -162,11 +186,22 @@ void Channel::Frame(std::complex<float> z) {
         driftPerFrame_ = std::clamp(driftPerFrame_ * (1 - kRateLeak) + kRateGain * offset,
                                     -kMostDrift / kFrameRate, kMostDrift / kFrameRate);
         toneHz_ += kFollowGain * offset + driftPerFrame_;
+        followingDrift_ = drifting >= 1;
+        steadyHz_ = followingDrift_
+                        ? toneHz_
+                        : steadyHz_ + (toneHz_ - steadyHz_) / (kSteadySeconds * kFrameRate);
         nco_crcf_set_frequency(filters_->oscillator,
                                static_cast<float>(2 * std::numbers::pi * toneHz_ / rate_));
     }
     earlier_[earlierAt_++ % kDiscriminatorLag] = z;
-    timing_.AddFrame(z);
+    // The frame's samples were mixed about the filters' delay ago. While the
+    // follower follows a drift there is no steady reading (0).
+    const auto delay =
+        std::min<std::int64_t>({std::lround(filters_->delaySeconds * kFrameRate), framesMixed_,
+                                static_cast<std::int64_t>(steadyTurns_.size()) - 1});
+    const float turn = steadyTurns_[static_cast<std::size_t>(
+        (framesMixed_ - delay) % static_cast<std::int64_t>(steadyTurns_.size()))];
+    timing_.AddFrame(z, followingDrift_ ? 0.0f : std::polar(1.0f, turn));
 }
 
 void Channel::Finish() {

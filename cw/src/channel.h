@@ -72,6 +72,16 @@ private:
     double power_ = 0; // mean power of the baseband samples
     std::int64_t framesFollowed_ = 0;
     double driftPerFrame_ = 0; // Hz the oscillator moves each frame
+    // A steady oscillator beside the one that follows: its frequency moves
+    // toward the follower's slowly (it is the follower while that follows a
+    // sure drift), and the phase between the two, as each frame's samples
+    // were mixed, goes to the timing search with the frame
+    // (TimingDecoder::AddFrame).
+    double steadyHz_ = 0;
+    bool followingDrift_ = false;         // a drift rate the follower is sure of
+    double steadyTurn_ = 0;               // radians, the follower's ahead of the steady one
+    std::array<float, 32> steadyTurns_{}; // the last frames', for the filters' delay
+    std::int64_t framesMixed_ = 0;
     TimingDecoder timing_;
     LineSearch lines_;
     std::vector<ChannelWord> words_;

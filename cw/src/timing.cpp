@@ -90,6 +90,15 @@ constexpr double kFilterFrames = 1.0;
 constexpr double kPhaseLongSeconds = 0.5;
 constexpr double kPhaseShortSeconds = 0.06;
 constexpr double kPhaseLongBelowHz = 210;
+// In a weak tone the frequency left over is read from the marks within
+// kPhaseFrequencySeconds, the phase from those within kPhaseLongSeconds: at
+// 20 WPM -15 dB the half second's periodogram peaked at a frequency of noise
+// at one key-down frame in six, and the phase read there pointed anywhere,
+// sure of itself (8 % of key-down frames more than a radian off; a second's
+// marks stand twice as high over the noise's peaks). The frequency holds
+// that long only as a steady oscillator mixes the tone (AddFrame): where
+// the channel follows a drift, both come from kPhaseLongSeconds.
+constexpr double kPhaseFrequencySeconds = 1.0;
 constexpr double kPhaseSpanHz = 8;
 constexpr double kPhaseGridHz = 0.25; // a quarter of the window's resolution
 // A keyer may start each element's tone afresh rather than key a running
@@ -241,7 +250,7 @@ void TimingDecoder::AutoUnit() {
     unitFixed_ = false;
 }
 
-void TimingDecoder::AddFrame(std::complex<float> z) {
+void TimingDecoder::AddFrame(std::complex<float> z, std::complex<float> steady) {
     recent_[static_cast<std::size_t>(recentAt_++ % kMaxSum)] = z;
     // The first frames sum what there is (the samples before the first are 0).
     std::complex<float> sum = 0;
@@ -250,6 +259,7 @@ void TimingDecoder::AddFrame(std::complex<float> z) {
         sum += recent_[static_cast<std::size_t>((recentAt_ - i) % kMaxSum)];
     sum /= static_cast<float>(sumLength_);
     sums_.push_back(sum);
+    steady_.push_back(steady);
     frames_.push_back(std::norm(sum));
     if (static_cast<double>(frames_.size()) >= kWindowSeconds * frameRate_)
         Decide(false);
@@ -284,6 +294,7 @@ void TimingDecoder::Preview() {
         const auto skip = static_cast<std::ptrdiff_t>(at - first_);
         part.frames_.assign(frames_.begin() + skip, frames_.end());
         part.sums_.assign(sums_.begin() + skip, sums_.end());
+        part.steady_.assign(steady_.begin() + skip, steady_.end());
         part.first_ = at;
         part.unit_ = unit_;
         part.sumLength_ = sumLength_;
@@ -322,6 +333,7 @@ void TimingDecoder::Preview() {
     const auto skip = static_cast<std::ptrdiff_t>(from - start);
     tail.frames_.erase(tail.frames_.begin(), tail.frames_.begin() + skip);
     tail.sums_.erase(tail.sums_.begin(), tail.sums_.begin() + skip);
+    tail.steady_.erase(tail.steady_.begin(), tail.steady_.begin() + skip);
     tail.phase_.erase(tail.phase_.begin(), tail.phase_.begin() + skip);
     levels.erase(levels.begin(), levels.begin() + skip);
     std::vector<float> again;
@@ -688,9 +700,41 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
         PhaseFromNearMarks(in, static_cast<int>(kPhaseShortSeconds * frameRate_), phase_);
         return;
     }
-    const std::optional<double> keying =
-        PhaseFromLongMarks(in, static_cast<int>(kPhaseLongSeconds * frameRate_), frameRate_,
-                           kPhaseSpanHz, kPhaseGridHz, phase_);
+    // The sums as a steady oscillator would have mixed them: what is left
+    // of the tone's frequency then holds over the seconds the frequency is
+    // read from, and the phase found is turned back to the follower's.
+    const bool steady = std::none_of(steady_.begin(), steady_.end(),
+                                     [](std::complex<float> s) { return s == 0.0f; });
+    // The steady oscillator lags a slow drift that the follower is not sure
+    // of (10 Hz behind 1 Hz/s): the turn's mean frequency over the window is
+    // taken out, so that what the tone leaves over stays within the
+    // periodogram's span (at 1 Hz/s the evidence kept 0.3 dB of a dot's 6.8
+    // at -15 dB and 7.5 of 9.8 at -12 dB without it, against 1.1 and 7.8
+    // with it and 1.3 and 8.0 as the follower mixed them; a steady tone's
+    // gained 0.2 dB more).
+    std::vector<std::complex<float>> turns(steady_.begin(), steady_.end());
+    if (steady && n > 1) {
+        double total = 0;
+        for (std::size_t i = 0; i + 1 < steady_.size(); ++i)
+            total += std::arg(steady_[i + 1] * std::conj(steady_[i]));
+        const double mean = total / (n - 1);
+        for (std::size_t i = 0; i < turns.size(); ++i)
+            turns[i] *= std::polar(1.0f, static_cast<float>(-mean * static_cast<double>(i)));
+    }
+    std::deque<std::complex<float>> steadySums(sums_.begin(), sums_.end());
+    if (steady)
+        for (std::size_t i = 0; i < sums_.size(); ++i)
+            steadySums[i] *= turns[i];
+    const PhaseInput steadyIn{&steadySums, &mark, sumLength_, noise_};
+    const std::optional<double> keying = PhaseFromLongMarks(
+        steadyIn,
+        {static_cast<int>(kPhaseLongSeconds * frameRate_),
+         static_cast<int>((steady ? kPhaseFrequencySeconds : kPhaseLongSeconds) * frameRate_),
+         frameRate_, kPhaseSpanHz, kPhaseGridHz},
+        phase_);
+    if (steady)
+        for (std::size_t i = 0; i < phase_.size(); ++i)
+            phase_[i] *= std::conj(turns[i]);
     if (keying)
         keying_ += kKeyingLearn * (*keying - keying_);
     if (keying_ < kKeyingRunsOn) {
@@ -916,6 +960,7 @@ void TimingDecoder::Decide(bool final) {
                        : FramesSeen() - static_cast<std::int64_t>(kReleaseLagSeconds * frameRate_));
     frames_.erase(frames_.begin(), frames_.begin() + cut);
     sums_.erase(sums_.begin(), sums_.begin() + cut);
+    steady_.erase(steady_.begin(), steady_.begin() + cut);
     phase_.clear();
     levels_.erase(levels_.begin(),
                   levels_.begin() +

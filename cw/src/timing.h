@@ -41,8 +41,13 @@ class TimingDecoder {
 public:
     explicit TimingDecoder(double frameRate);
 
-    // One baseband sample of the tone (the channel's 250 Hz output).
-    void AddFrame(std::complex<float> z);
+    // One baseband sample of the tone (the channel's 250 Hz output), with
+    // the turn that reads it as a steady oscillator would have mixed it (a
+    // unit phasor; 0 where there is none, as while the channel's oscillator
+    // follows a drift). The oscillator that follows the tone swings with the
+    // noise in a weak one: a weak tone's phase, read over a second of marks,
+    // is read as the steady one mixes them where every frame has the turn.
+    void AddFrame(std::complex<float> z, std::complex<float> steady = 1);
     // No more frames: every segment is decided.
     void Finish();
     // Segments decided since the last call.
@@ -106,8 +111,9 @@ private:
     void LearnUnit(const std::vector<Segment>& committed, int smear);
 
     double frameRate_;
-    std::deque<float> frames_;             // power of the undecided frames
-    std::deque<std::complex<float>> sums_; // their coherent sums (frames_ is their power)
+    std::deque<float> frames_;               // power of the undecided frames
+    std::deque<std::complex<float>> sums_;   // their coherent sums (frames_ is their power)
+    std::deque<std::complex<float>> steady_; // their turns to a steady oscillator (AddFrame)
     // The tone's phase at each undecided frame as a unit phasor, from the
     // marks around it (0 where none tell it): the frames are weighed
     // coherently where it is known.

@@ -8,12 +8,18 @@
 // further apart than from the marks of 60 ms; where each element is keyed at
 // a phase of its own, from the mark's own frames.
 #include "carrier_phase.h"
+#include "channel.h"
 #include "timing.h"
 
+#include "kestivo/cwgen/beacon_pass.h"
+#include "kestivo/cwgen/channel.h"
+#include "kestivo/cwgen/generate.h"
+#include "kestivo/cwgen/keyer.h"
 #include "kestivo/cwgen/morse.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -21,6 +27,7 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace {
@@ -41,11 +48,14 @@ struct ElementSums {
     std::vector<double> dots, gaps;
 };
 
-ElementSums SumOverElements(const std::vector<int>& down, const std::vector<float>& llr) {
+// `mostLag`: the frames by which the ratios may lag the keying (the channel's
+// filters add their delay to the coherent sums').
+ElementSums SumOverElements(const std::vector<int>& down, const std::vector<float>& llr,
+                            int mostLag = 10) {
     // The frames' coherent sums end at their frame: they lag the keying a little.
     int lag = 0;
     double bestMatch = -1e300;
-    for (int l = 0; l < 10; ++l) {
+    for (int l = 0; l < mostLag; ++l) {
         double m = 0;
         for (std::size_t f = 0; f + static_cast<std::size_t>(l) < llr.size() && f < down.size();
              ++f)
@@ -58,7 +68,9 @@ ElementSums SumOverElements(const std::vector<int>& down, const std::vector<floa
     for (std::size_t f = 1; f <= down.size(); ++f) {
         if (f < down.size() && down[f] == down[start])
             continue;
-        if (f - start == kUnit && start > 0 && f + static_cast<std::size_t>(lag) <= llr.size()) {
+        // One dot long, give or take a keyer's jitter.
+        const bool one = std::abs(static_cast<int>(f - start) - kUnit) <= kUnit / 4;
+        if (one && start > 0 && f + static_cast<std::size_t>(lag) <= llr.size()) {
             double s = 0;
             for (std::size_t i = start; i < f; ++i)
                 s += llr[i + static_cast<std::size_t>(lag)];
@@ -203,6 +215,72 @@ INSTANTIATE_TEST_SUITE_P(Timing, FadingEvidence,
                              return std::string(info.param.name);
                          });
 
+// Through the channel, whose oscillator follows the tone: in a weak tone it
+// swings by a few hertz over a second or two (and the drift rate it learns
+// from noise more), and the marks' phase over a second, as it mixed them,
+// wandered with it. The timing search reads them as a steady oscillator
+// would have mixed them, which takes on a drift once the follower is sure
+// of it: a drifting tone's phase still holds.
+struct ChannelCase {
+    const char* name;
+    double snrDb; // in 2,500 Hz
+    double driftHzPerS;
+    double leastAverage; // deflection over three passes
+};
+
+class ChannelEvidence : public testing::TestWithParam<ChannelCase> {};
+
+TEST_P(ChannelEvidence, FollowerSwingsDoNotTurnThePhase) {
+    using namespace kestivo;
+    const ChannelCase& c = GetParam();
+    constexpr double kTone = 700;
+    double sum = 0;
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        cwgen::KeyerOptions keyer;
+        keyer.toneHz = kTone;
+        keyer.sampleRate = 8000;
+        keyer.leadSeconds = 3;
+        std::mt19937_64 random(seed);
+        const std::vector<float> envelope = cwgen::KeyEnvelope(
+            cwgen::KeyText(cwgen::RandomBeaconPass(seed, 4, 5).text), keyer, random);
+        cwgen::ChannelOptions channel;
+        channel.snrDb = c.snrDb;
+        channel.driftHzPerS = c.driftHzPerS;
+        std::vector<float> audio =
+            cwgen::Degrade(cwgen::AnalyticTone(envelope, kTone, 8000), keyer, channel, seed);
+        audio.resize(std::min<std::size_t>(audio.size(), 30 * 8000)); // the tone stays in the band
+        cw::Channel decoder(8000, kTone + c.driftHzPerS * keyer.leadSeconds, 0, true);
+        std::vector<float> llr;
+        decoder.Timing().SetEvidenceProbe([&](std::int64_t first, std::span<const float> values) {
+            llr.resize(static_cast<std::size_t>(first) + values.size());
+            std::copy(values.begin(), values.end(), llr.begin() + first);
+        });
+        decoder.Feed(audio.data(), audio.size());
+        decoder.Finish();
+        std::vector<int> down(audio.size() / 32); // key-down per 250 Hz frame
+        for (std::size_t f = 0; f < down.size(); ++f)
+            down[f] = envelope[f * 32 + 16] > 0.5f ? 1 : 0;
+        sum += Deflection(SumOverElements(down, llr, 30));
+    }
+    EXPECT_GT(sum / 3, c.leastAverage);
+}
+
+// Read as the follower mixed them (and the frequency from half a second of
+// marks), "weakest" gave 1.30 and "weak" 3.33; read as a steady oscillator
+// mixes them 1.73 and 3.86, and with the mean frequency of its turn over
+// the window taken out 2.06 and 3.84 (built by GCC at -O2). The drifting
+// tones are read as the follower mixes them either way: 2.77 and 4.77 (a
+// steady oscillator that lagged the drift or took on the drift rate the
+// follower learnt gave 2.59 for "weak_drifting").
+INSTANTIATE_TEST_SUITE_P(Timing, ChannelEvidence,
+                         testing::Values(ChannelCase{"weakest", -15, 0, 1.5},
+                                         ChannelCase{"weak", -12, 0, 3.55},
+                                         ChannelCase{"weak_drifting", -12, 10, 2.5},
+                                         ChannelCase{"drifting", -9, 10, 4.4}),
+                         [](const testing::TestParamInfo<ChannelCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
 
 // How coherent the keying looks, from the marks' periodogram over half a
@@ -252,7 +330,7 @@ TEST_P(KeyingCoherence, RunningOscillatorStandsApart) {
     std::vector<std::complex<float>> phases(down.size());
     const kestivo::cw::PhaseInput in{&sums, &mark, kLag, 1.0 / kLag};
     const std::optional<double> coherence =
-        kestivo::cw::PhaseFromLongMarks(in, 125, kFrameRate, 8, 0.25, phases);
+        kestivo::cw::PhaseFromLongMarks(in, {125, 125, kFrameRate, 8, 0.25}, phases);
     ASSERT_TRUE(coherence.has_value());
     EXPECT_GT(*coherence, c.least);
     EXPECT_LT(*coherence, c.most);
