@@ -23,14 +23,23 @@ constexpr double kBinsPerDot = 4;
 constexpr int kRing = 64;
 constexpr float kDead = -1e30f;
 // The log-likelihood ratio of each bin a mark covers counts for the mark,
-// of each bin a gap covers against it. (Half of it each way would be the
-// likelihood of the keying against the mean of both readings; the timing
-// search scales its ratios down for the frames' dependence, and the whole
-// ratio read weak passes best: at -9 and -12 dB, 20 WPM, 3 and 5 lines in a
-// hundred more than half of it, 0 and 5 fewer than 1.5 times it.)
-constexpr double kEvidenceWeight = 1.0;
-// Paths further than this below the best (nats) are dropped.
-constexpr float kBeam = 12;
+// of each bin a gap covers against it, at this weight. Within a word, each
+// element's score sums its likelihood over every length it may have
+// (BestSegment), not its likeliest length alone: a reading that many
+// timings agree with beats one that a single timing happens to fit. With
+// the sum, weights of 0.4 to 0.65 read weak passes best (20 WPM -12 dB,
+// 30 passes, seeds 1 and 2: 81.8 and 80.9 % of lines at 0.6, 83.0 and 81.5
+// at 0.5, against 79.7 and 77.7 at the whole ratio); without the sum the
+// whole ratio did (half of it kept 3 lines in a hundred fewer). At 0.5 the
+// gap between two dots of a clear "B" weighed too little against the one
+// length of a "G"'s dash (the fading allowance bounds what a gap frame's
+// ratio can say against a mark).
+constexpr double kEvidenceWeight = 0.6;
+// Paths further than this below the best (nats) are dropped: at 0.6 of
+// the ratio 8 nats keep about what 12 kept at the whole ratio (12 nats
+// kept half a line in a hundred more at -12 dB, for a third more decoding
+// time).
+constexpr float kBeam = 8;
 // Characters kept for the paths before the dead ones are dropped.
 constexpr std::size_t kMostLinks = 1 << 15;
 // Each character read letter by letter, outside the beacon's words, costs
@@ -406,8 +415,12 @@ struct LineSearch::Impl {
         }
     }
 
-    // The best segment of `kind` ending at this bin after `state`.
-    bool BestSegment(int state, Kind kind, float& score, int& length) {
+    // The best segment of `kind` ending at this bin after `state`: its
+    // length, and its score, or with `sum` the log of the summed likelihoods
+    // of every length it may have (the paths into a state of a word read the
+    // same characters of it, whatever their timing; the word gaps' paths
+    // read different words, whose scores are not summed).
+    bool BestSegment(int state, Kind kind, float& score, int& length, bool sum) {
         const auto k = static_cast<std::size_t>(kind);
         score = kDead;
         // The bins a segment of this kind may have begun at, n - to[k] to
@@ -421,6 +434,8 @@ struct LineSearch::Impl {
         const double sign = kind <= kDash ? 1 : -1;
         const double end = Prefix(n);
         const std::size_t row = static_cast<std::size_t>(state) * kRing;
+        std::array<float, kRing> values;
+        int count = 0;
         while (candidates != 0) {
             const int bit = std::countr_zero(candidates);
             candidates &= candidates - 1;
@@ -428,10 +443,17 @@ struct LineSearch::Impl {
             const Token& s = ring[row + static_cast<std::size_t>(bit)];
             const double v = s.score + logDuration[k][static_cast<std::size_t>(d)] +
                              sign * (end - Prefix(n - d));
+            values[static_cast<std::size_t>(count++)] = static_cast<float>(v);
             if (v > score) {
                 score = static_cast<float>(v);
                 length = d;
             }
+        }
+        if (sum && count > 1 && score > kDead) {
+            float total = 0;
+            for (int i = 0; i < count; ++i)
+                total += std::exp(values[static_cast<std::size_t>(i)] - score);
+            score += std::log(total);
         }
         return score > kDead;
     }
@@ -451,7 +473,7 @@ struct LineSearch::Impl {
         for (const Edge& e : edges) {
             float score;
             int length = 0;
-            if (!BestSegment(e.from, e.kind, score, length))
+            if (!BestSegment(e.from, e.kind, score, length, true))
                 continue;
             const Token& source = At(e.from, n - length);
             int target = e.to;
@@ -473,7 +495,7 @@ struct LineSearch::Impl {
         for (int p = 0; p < kPositions; ++p) {
             for (int k = 0; k < 2; ++k) {
                 First& f = first[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
-                any = BestSegment(p, static_cast<Kind>(k), f.score, f.length) || any;
+                any = BestSegment(p, static_cast<Kind>(k), f.score, f.length, false) || any;
             }
         }
         if (any) {

@@ -119,6 +119,44 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"noise_alone", "", 0.5, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Weak lines whose keying wanders by a fifth of a dot: each element's
+// evidence is weighed over every length it may have, not only at its
+// likeliest one, so a field's digit is not lost to the one timing that
+// happens to read a neighbour better. (Read at each element's single best
+// length with the ratios at full weight, the cases kept 15 and 9 lines of
+// 40.)
+struct WeakCase {
+    const char* name;
+    double mean; // per frame
+    int least;   // lines of 40 read whole at least
+};
+
+class WeakLinesTest : public testing::TestWithParam<WeakCase> {};
+
+TEST_P(WeakLinesTest, MostReadWhole) {
+    const WeakCase& c = GetParam();
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> digit(0, 15);
+    const double unit = 15;
+    int whole = 0;
+    for (int line = 0; line < 40; ++line) {
+        std::string sent = line % 2 == 0 ? "S1" : "S2";
+        for (int field = 0; field < 4; ++field) {
+            sent += ' ';
+            for (int i = 0; i < 2; ++i)
+                sent += "0123456789ABCDEF"[digit(random)];
+        }
+        const std::vector<float> llr =
+            Evidence(Key(sent, unit, 20, 0.2, random), c.mean, random);
+        whole += Read(llr, unit, 1000) == sent ? 1 : 0;
+    }
+    EXPECT_GE(whole, c.least);
+}
+
+INSTANTIATE_TEST_SUITE_P(Weak, WeakLinesTest,
+                         testing::Values(WeakCase{"weak", 0.5, 24}, WeakCase{"weaker", 0.4, 17}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The text does not depend on how the frames are cut into pieces.
 TEST(LineSearch, SameTextForAnyPieces) {
     std::mt19937 random(9);
