@@ -2,19 +2,13 @@
 // not, in white noise; after the first seconds the oscillator's frequency
 // stays near the tone's.
 #include "channel.h"
-
-#include "kestivo/cwgen/beacon_pass.h"
-#include "kestivo/cwgen/channel.h"
-#include "kestivo/cwgen/generate.h"
-#include "kestivo/cwgen/keyer.h"
-#include "kestivo/cwgen/morse.h"
+#include "keyed_pass.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <random>
 #include <vector>
 
 namespace {
@@ -35,21 +29,12 @@ TEST_P(ToneFollower, StaysOnTheTone) {
     constexpr double kTone = 1500;
     double sumSquares = 0, count = 0, worst = 0;
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
-        cwgen::KeyerOptions keyer;
-        keyer.toneHz = kTone;
-        keyer.leadSeconds = 3; // noise alone first: the oscillator must not wander off
-        std::mt19937_64 random(seed);
-        const auto keying = cwgen::KeyText(cwgen::RandomBeaconPass(seed, 5, 6).text);
-        const std::vector<float> envelope = cwgen::KeyEnvelope(keying, keyer, random);
-        cwgen::ChannelOptions channel;
-        channel.snrDb = c.snrDb;
-        channel.driftHzPerS = c.driftHzPerS;
-        std::vector<float> audio =
-            cwgen::Degrade(cwgen::AnalyticTone(envelope, kTone, 8000), keyer, channel, seed);
-        audio.resize(std::min<std::size_t>(audio.size(), 35 * 8000)); // the tone stays in the band
+        const cwtest::KeyedPass pass =
+            cwtest::KeyPass(seed, kTone, 5, 6, c.snrDb, c.driftHzPerS, 35);
+        const std::vector<float>& audio = pass.audio;
         // The channel starts where the tone stands when the keying begins (as the
         // tone search finds it), give or take the offset.
-        cw::Channel follower(8000, kTone + c.driftHzPerS * keyer.leadSeconds + c.startOffsetHz, 0,
+        cw::Channel follower(8000, kTone + c.driftHzPerS * pass.leadSeconds + c.startOffsetHz, 0,
                              true);
         for (std::size_t at = 0; at < audio.size(); at += 400) {
             const std::size_t n = std::min<std::size_t>(400, audio.size() - at);

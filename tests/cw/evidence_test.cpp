@@ -9,6 +9,7 @@
 // a phase of its own, from the mark's own frames.
 #include "carrier_phase.h"
 #include "channel.h"
+#include "keyed_pass.h"
 #include "timing.h"
 
 #include "kestivo/cwgen/beacon_pass.h"
@@ -236,20 +237,11 @@ TEST_P(ChannelEvidence, FollowerSwingsDoNotTurnThePhase) {
     constexpr double kTone = 700;
     double sum = 0;
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
-        cwgen::KeyerOptions keyer;
-        keyer.toneHz = kTone;
-        keyer.sampleRate = 8000;
-        keyer.leadSeconds = 3;
-        std::mt19937_64 random(seed);
-        const std::vector<float> envelope = cwgen::KeyEnvelope(
-            cwgen::KeyText(cwgen::RandomBeaconPass(seed, 4, 5).text), keyer, random);
-        cwgen::ChannelOptions channel;
-        channel.snrDb = c.snrDb;
-        channel.driftHzPerS = c.driftHzPerS;
-        std::vector<float> audio =
-            cwgen::Degrade(cwgen::AnalyticTone(envelope, kTone, 8000), keyer, channel, seed);
-        audio.resize(std::min<std::size_t>(audio.size(), 30 * 8000)); // the tone stays in the band
-        cw::Channel decoder(8000, kTone + c.driftHzPerS * keyer.leadSeconds, 0, true);
+        const cwtest::KeyedPass pass =
+            cwtest::KeyPass(seed, kTone, 4, 5, c.snrDb, c.driftHzPerS, 30);
+        const std::vector<float>& audio = pass.audio;
+        const std::vector<float>& envelope = pass.envelope;
+        cw::Channel decoder(8000, kTone + c.driftHzPerS * pass.leadSeconds, 0, true);
         std::vector<float> llr;
         decoder.Timing().SetEvidenceProbe([&](std::int64_t first, std::span<const float> values) {
             llr.resize(static_cast<std::size_t>(first) + values.size());
