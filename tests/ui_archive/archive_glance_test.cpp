@@ -199,7 +199,7 @@ private slots:
         ArchivedWindow w;
         w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
         w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
-        QVERIFY(w.session->Writer()->Flush(20s));
+        QVERIFY(w.Flush());
         w.Item("MenuFilePasses")->trigger();
         QTableView* view = w.session->Passes()->View();
         QTRY_COMPARE(view->model()->rowCount(), 2);
@@ -222,7 +222,7 @@ private slots:
         ArchivedWindow w;
         w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
         w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
-        QVERIFY(w.session->Writer()->Flush(20s));
+        QVERIFY(w.Flush());
         w.form->show();
         w.Item("MenuFilePasses")->trigger();
         PassesWindow* passes = w.session->Passes();
@@ -291,7 +291,7 @@ private slots:
         QFETCH(int, order);
         ArchivedWindow w;
         w.TypePass({"RU2VEZ"}); // makes the archive
-        QVERIFY(w.session->Writer()->Flush(20s));
+        QVERIFY(w.Flush());
         // 450 passes a minute apart: more than two pages. M2 counts i % 7,
         // the satellite i % 3, both sorting the same way as the time.
         w.Select(QStringLiteral(
@@ -349,7 +349,7 @@ private slots:
         ArchivedWindow w;
         QSignalSpy archived(w.session->Writer(), &kestivo::archive::ArchiveWriter::PassArchived);
         w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
-        QVERIFY(w.session->Writer()->Flush(20s));
+        QVERIFY(w.Flush());
         QTRY_COMPARE(archived.count(), 1);
         w.Item("MenuFilePasses")->trigger();
         PassesWindow* passes = w.session->Passes();
@@ -357,7 +357,7 @@ private slots:
         passes->close();
         // The new pass is archived while the window is closed.
         w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
-        QVERIFY(w.session->Writer()->Flush(20s));
+        QVERIFY(w.Flush());
         QTRY_COMPARE(archived.count(), 2);
         w.Item("MenuFilePasses")->trigger();
         QTRY_COMPARE(passes->View()->model()->rowCount(), 2);
@@ -367,7 +367,7 @@ private slots:
         ArchivedWindow w;
         w.TypePass({"RU2VEZ", "M2 1A2 3F4"});
         w.TypePass({"DA2ROV", "S1 52 C4 2A 30"});
-        QVERIFY(w.session->Writer()->Flush(20s));
+        QVERIFY(w.Flush());
         w.Item("MenuFilePasses")->trigger();
         PassesWindow* passes = w.session->Passes();
         QTableView* view = passes->View();

@@ -9,6 +9,7 @@
 #include "kestivo/ui/archive_session.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -54,6 +55,16 @@ struct ArchivedWindow : Window {
         for (QString& row : rows)
             row.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
         return rows;
+    }
+    // Writes what was handed over so far and delivers the writer's news of
+    // it (its signals cross from the writer's thread), so that a window
+    // opened next starts from the archive as it is: a reload still on its
+    // way would otherwise reset that window in the middle of a test.
+    bool Flush() const {
+        using namespace std::chrono_literals;
+        const bool written = session->Writer()->Flush(20s);
+        QCoreApplication::sendPostedEvents();
+        return written;
     }
     // Types a pass and ends it with New Pass.
     void TypePass(const QStringList& lines) {
