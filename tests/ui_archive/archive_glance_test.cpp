@@ -50,7 +50,7 @@ QStringList BatteryPass(const char* satellite, const char* raw) {
 }
 
 HistoryWindow* OpenHistory(ArchivedWindow& w, int channel) {
-    if (!w.session->Writer()->Flush(20s))
+    if (!w.Flush())
         qWarning("the archive could not be written");
     w.Item("MenuFileHistory")->trigger();
     HistoryWindow* history = w.session->History();
