@@ -32,8 +32,12 @@ constexpr float kDead = -1e30f;
 // at 0.5, against 79.7 and 77.7 at the whole ratio); without the sum the
 // whole ratio did (half of it kept 3 lines in a hundred fewer). At 0.5 the
 // gap between two dots of a clear "B" weighed too little against the one
-// length of a "G"'s dash (the fading allowance bounds what a gap frame's
-// ratio can say against a mark).
+// length of a "G"'s dash while a mark might always stand four octaves below
+// the level (timing.cpp), which bounded what a strong tone's gap frame could
+// say against a mark. With that allowance following the levels, 0.5 reads
+// that "B" right but no better than 0.6 (20 WPM -12 dB: 87.4 and 85.0 % of
+// lines on seeds 1 and 2, -15 dB 28.2 and 29.4, against 88.1 and 84.9,
+// 29.0 and 29.3 at 0.6).
 constexpr double kEvidenceWeight = 0.6;
 // Paths further than this below the best (nats) are dropped: at 0.6 of
 // the ratio 8 nats keep about what 12 kept at the whole ratio (12 nats

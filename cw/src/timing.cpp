@@ -57,6 +57,20 @@ constexpr double kSumPerDot = 3.0;
 // lags a deep fade: at 1.5 nats an octave the weak marks of a fading
 // trough were read as gaps.
 constexpr double kOctaveCost = 1.1;
+// How far below the estimate a mark may stand follows what the channel
+// shows: the range of the levels over the last window (in octaves) and
+// kFadeMarginOctaves more, rounded up, from kFadeLeastOctaves to
+// kFadeMostOctaves. A steady tone's levels range over a fraction of an
+// octave: a mark may stand one octave below (its ramps), and a gap frame
+// counts against a mark by its power. (With four octaves always, a gap frame
+// of a strong tone counted little more than four octaves' cost, whatever its
+// power: at the word search's weight of 0.5 a clear "B"'s element gap lost to
+// a "G"'s dash at -6 dB.) A fade of 10 dB ranges over three octaves and
+// keeps the widest allowance; in a weak tone the levels' own scatter widens
+// it to one or two octaves, where the allowance hardly changes the ratios.
+constexpr double kFadeMarginOctaves = 0.5;
+constexpr int kFadeLeastOctaves = 1;
+constexpr int kFadeMostOctaves = 4;
 // The tone's level is estimated from the marks within this many seconds of
 // each frame: fading (QSB) changes it by a few dB a second, and the octave
 // allowance above covers that; a shorter window follows noise in weak signals.
@@ -301,6 +315,7 @@ void TimingDecoder::Preview() {
         part.noise_ = noise_;
         part.signal_ = signal_;
         part.keying_ = keying_;
+        part.fadeOctaves_ = fadeOctaves_;
         return part;
     };
     const auto levelsFrom = [this](std::int64_t at) {
@@ -401,9 +416,10 @@ void TimingDecoder::InitialLevels() {
 }
 
 // Tone on against tone off for each frame. The tone's power under "on" may
-// stand below the estimate by up to 12 dB or above it by 3 dB (fading faster
-// than the estimate follows, a mark's ramp), each octave away costing a
-// little: a fading mark is still a mark, however far above the noise.
+// stand below the estimate by up to fadeOctaves_ octaves (3 to 12 dB, from
+// what the levels show) or above it by 3 dB (fading faster than the estimate
+// follows, a mark's ramp), each octave away costing a little: a fading mark
+// is still a mark, however far above the noise.
 void TimingDecoder::Likelihoods(const std::vector<float>& signal, std::vector<float>& llr) const {
     llr.resize(frames_.size());
     const double scale = std::min(kIndependence, 1.0 / (sumLength_ + kFilterFrames));
@@ -421,7 +437,7 @@ void TimingDecoder::Likelihoods(const std::vector<float>& signal, std::vector<fl
                                               ? std::complex<double>(phase_[i])
                                               : std::complex<double>(0);
         double best = -1e300;
-        for (int octave = -4; octave <= 1; ++octave) {
+        for (int octave = -fadeOctaves_; octave <= 1; ++octave) {
             const double snr = std::ldexp(signal[i] / noise_, octave);
             if (snr < 0.05 && octave != 0)
                 continue;
@@ -669,6 +685,12 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
     for (std::size_t i = 0; i < n; ++i)
         signal[i] = static_cast<float>(
             level(i, near, kLocalWeightDots, level(i, region, kRegionWeightDots, signal_)));
+    if (n > 0) {
+        const auto [low, high] = std::minmax_element(signal.begin(), signal.end());
+        const double range = std::log2(static_cast<double>(*high) / *low);
+        fadeOctaves_ = std::clamp(static_cast<int>(std::ceil(range + kFadeMarginOctaves)),
+                                  kFadeLeastOctaves, kFadeMostOctaves);
+    }
     EstimatePhase(segs);
 }
 

@@ -142,6 +142,9 @@ private:
     // learnt over the windows (1: a running oscillator keyed; 0: each
     // element's tone started afresh).
     double keying_ = 1;
+    // How far below the level estimate a mark's power may stand, in octaves,
+    // from how far the levels ranged over the last window.
+    int fadeOctaves_ = 4;
     EvidenceProbe probe_;
 };
 

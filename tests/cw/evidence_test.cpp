@@ -216,6 +216,50 @@ INSTANTIATE_TEST_SUITE_P(Timing, FadingEvidence,
                              return std::string(info.param.name);
                          });
 
+// A steady tone's gap counts against a mark by its power: the allowance for
+// a mark standing below the level (a fade deeper than the level follows)
+// narrows where the levels hold, so the evidence over a gap falls with the
+// tone's strength; where the tone fades it stays wide, and the trough's dots
+// still read as marks.
+struct GapCase {
+    const char* name;
+    double snrDb;    // per frame, the fade's mean in dB
+    double fadeDb;   // peak to peak
+    double mostGap;  // the evidence over an element gap, averaged
+    double mostLost; // dots below 0 and gaps above 0 over half of all elements
+};
+
+class GapEvidence : public testing::TestWithParam<GapCase> {};
+
+TEST_P(GapEvidence, GapCountsByTheSteadyTonesPower) {
+    const GapCase& c = GetParam();
+    double gap = 0, gaps = 0, wrong = 0, count = 0;
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        const ElementSums sums = KeyedEvidence(std::pow(10, c.snrDb / 10), 0, c.fadeDb, seed);
+        for (const double s : sums.dots)
+            wrong += s < 0 ? 1 : 0;
+        for (const double s : sums.gaps) {
+            wrong += s > 0 ? 1 : 0;
+            gap += s;
+        }
+        gaps += static_cast<double>(sums.gaps.size());
+        count += static_cast<double>(sums.dots.size() + sums.gaps.size()) / 2;
+    }
+    EXPECT_LT(gap / gaps, c.mostGap);
+    EXPECT_LT(wrong / count, c.mostLost) << "wrong " << wrong << " of " << 2 * count;
+}
+
+// With an allowance of four octaves always, a gap read -7.5 and -9.5 in the
+// steady tones (the strong tone's gap barely more than the weaker's); with
+// one octave, -9.6 and -22.9.
+INSTANTIATE_TEST_SUITE_P(Timing, GapEvidence,
+                         testing::Values(GapCase{"steady", 4, 0, -8.5, 0.01},
+                                         GapCase{"steady_strong", 8, 0, -18, 0.01},
+                                         GapCase{"fade_12_dB", 6, 12, 0, 0.02}),
+                         [](const testing::TestParamInfo<GapCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Through the channel, whose oscillator follows the tone: in a weak tone it
 // swings by a few hertz over a second or two (and the drift rate it learns
 // from noise more), and the marks' phase over a second, as it mixed them,
