@@ -158,14 +158,16 @@ TEST_P(Evidence, HeldPhaseIsWeighedCoherently) {
 
 // Power alone gave 4.87, 4.01, 3.73, 4.03 and 2.42 here (built by GCC at
 // -O2). The sanitizer build (clang, -O1) reads the phase-weighed evidence a
-// little lower: 4.15 for "weak" and 1.94 for "weaker", a floor. With the
+// little lower: 4.15 for "weak" and 1.94 for "weaker", a floor; "strong"
+// reads 5.25 (5.08 in the sanitizer build) since a steady tone's marks may
+// stand only as far below the level as the levels range. With the
 // phase taken over half a second of marks "weaker_offset" reads 3.0 (2.44
 // in the sanitizer build); over 60 ms it read 2.1. Elements keyed at phases
 // of their own ("afresh") read 1.49, 0.77 and 0.51 while every frame was
 // weighed against the half second's phase, which points anywhere there; read
 // against each mark's own phase once the keying shows it, 3.7, 1.9 and 1.9.
 INSTANTIATE_TEST_SUITE_P(Timing, Evidence,
-                         testing::Values(CoherenceCase{"strong", 1.5, 0, 5.1},
+                         testing::Values(CoherenceCase{"strong", 1.5, 0, 5.0},
                                          CoherenceCase{"weak", 0, 0, 4.1},
                                          CoherenceCase{"weak_offset", 0, 3, 3.95},
                                          CoherenceCase{"weak_offset_down", 0, -4, 4.2},
