@@ -58,7 +58,9 @@ void WriterWorker::Drain(bool force) {
         passes.swap(queue_->passes);
         removals.swap(queue_->removals);
         withdrawals.swap(queue_->withdrawals);
-        queue_->working = true;
+        // A round that found nothing to write is no work pending: a wake
+        // posted before a flush emptied the queue must not show as one.
+        queue_->working = !passes.empty() || !removals.isEmpty() || !withdrawals.isEmpty();
     }
     if (!connection_)
         connection_ = std::make_unique<ArchiveConnection>(
