@@ -188,6 +188,14 @@ constexpr std::array<double, 2> kTrialFactors{1.5, 1 / 1.5};
 // starts the count again).
 constexpr int kSettledWindows = 4;
 constexpr int kSettledTrialEvery = 8;
+// Once a dot length has stood through this many windows, a new one is taken
+// only when two windows in a row prefer it. In a tone 15 dB below the noise
+// one window in some twenty read a third, three times or two thirds of a
+// 20 WPM keyer's dot length 10 to 18 nats better than the true one, and a
+// pass that took it lost its rest: three times too long, the drowned dots
+// leave too few marks to tell the length again. A keyer's real change of
+// speed is followed a window later.
+constexpr int kConfirmAfter = 2;
 
 // `smear`: frames that the coherent sum adds to each mark and takes from each gap.
 double LogDensity(SegmentKind kind, double length, double unit, int smear) {
@@ -856,6 +864,33 @@ double DashShare(const std::vector<Segment>& segs) {
 void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segment>& segs) {
     const double before = unit_;
     double score = Search(unit_, kReadPenalty, llr, segs);
+    if (proposedUnit_ > 0) {
+        // The last window preferred this dot length: taken if this one does.
+        std::vector<Segment> trial;
+        const double trialScore = Search(proposedUnit_, kReadPenalty, llr, trial);
+        const double proposed = proposedUnit_;
+        proposedUnit_ = 0;
+        if (trialScore > score + kSwitchScore) {
+            unit_ = proposed;
+            segs = std::move(trial);
+            unitStood_ = 0;
+            return;
+        }
+    }
+    const std::vector<Segment> present = segs;
+    ChangeUnit(llr, segs, score);
+    if (unitStood_ > kConfirmAfter && std::abs(std::log(unit_ / before)) > 0.2) {
+        proposedUnit_ = unit_;
+        unit_ = before;
+        segs = present;
+    }
+    unitStood_ = unit_ == before ? unitStood_ + 1 : 0;
+}
+
+// The rules by which one window's reading changes the dot length (see
+// ChooseUnit); `score` is the reading's at the present one.
+void TimingDecoder::ChangeUnit(const std::vector<float>& llr, std::vector<Segment>& segs,
+                               double score) {
     const double fitted = FitUnit(Runs(segs, EdgeShift()), unit_);
     if (std::abs(std::log(fitted / unit_)) > 0.2) {
         unit_ = fitted;
@@ -863,7 +898,6 @@ void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segmen
     }
     if (unitStood_ < kSettledWindows || unitStood_ % kSettledTrialEvery == 0)
         score = TryUnits(llr, segs, score);
-    unitStood_ = unit_ == before ? unitStood_ + 1 : 0;
     const double share = DashShare(segs);
     if (share < 0)
         return;

@@ -107,6 +107,7 @@ private:
     static std::vector<double> Runs(const std::vector<Segment>& segs, int smear);
     // Sets unit_ and leaves `segs` as read at it (Search with kReadPenalty).
     void ChooseUnit(const std::vector<float>& llr, std::vector<Segment>& segs);
+    void ChangeUnit(const std::vector<float>& llr, std::vector<Segment>& segs, double score);
     double TryUnits(const std::vector<float>& llr, std::vector<Segment>& segs, double score);
     void LearnUnit(const std::vector<Segment>& committed, int smear);
 
@@ -128,6 +129,9 @@ private:
     // Windows in a row that kept the dot length they began with (see
     // kSettledWindows).
     int unitStood_ = 0;
+    // A dot length that one window's reading preferred to one that had stood
+    // (kConfirmAfter); the next window takes it only if it prefers it too.
+    double proposedUnit_ = 0;
     double noise_ = 0, signal_ = 0;
     std::vector<Segment> decided_;
     std::vector<Evidence> evidence_; // released frames' ratios not yet taken

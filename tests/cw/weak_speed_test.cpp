@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,36 @@ INSTANTIATE_TEST_SUITE_P(Speeds, WeakSpeed,
                                          SpeedCase{"slowest_6", 7, -6}, SpeedCase{"fast_9", 25, -9},
                                          SpeedCase{"slow_12_early", 12, -12, 1, 20}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A speed that has stood through the pass's first windows holds to its end.
+// At 15 dB below the noise one window in some twenty reads a third, three
+// times or two thirds of the keyer's dot length better than the keyer's own;
+// taken from that one window, the rest of a pass was read at 7 or 35 WPM
+// (in these seeds' noise).
+class HeldSpeed : public testing::TestWithParam<unsigned> {};
+
+TEST_P(HeldSpeed, HoldsThroughThePass) {
+    std::string text;
+    for (int i = 0; i < 3; ++i)
+        text += "RU2VEZ = S1 80 40 C0 FF = M4 0A7 B7A = S2 97 96 12 43 = M6 A92 41E 1 = "
+                "M2 400 963 = S1 6D D4 AD 14 ";
+    cwgen::KeyerOptions keyer;
+    keyer.leadSeconds = 3;
+    cwgen::ChannelOptions channel;
+    channel.snrDb = -15;
+    const std::vector<float> audio = cwgen::KeyAndDegrade(text, keyer, channel, GetParam());
+    Decoder decoder(keyer.sampleRate, 1);
+    const auto step = static_cast<std::size_t>(5 * keyer.sampleRate);
+    for (std::size_t at = 0; at < audio.size(); at += step) {
+        decoder.Feed(audio.data() + at, std::min(step, audio.size() - at));
+        if (static_cast<double>(at) > 30 * keyer.sampleRate) {
+            ASSERT_NEAR(decoder.status().wpm, keyer.wpm, 0.25 * keyer.wpm)
+                << "at " << static_cast<double>(at) / keyer.sampleRate << " s";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HeldSpeed, testing::Values(1u, 8u));
 
 } // namespace
 } // namespace kestivo::cw
