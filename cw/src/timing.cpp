@@ -188,14 +188,14 @@ constexpr std::array<double, 2> kTrialFactors{1.5, 1 / 1.5};
 // starts the count again).
 constexpr int kSettledWindows = 4;
 constexpr int kSettledTrialEvery = 8;
-// Once a dot length has stood through this many windows, a new one is taken
-// only when two windows in a row prefer it. In a tone 15 dB below the noise
-// one window in some twenty read a third, three times or two thirds of a
-// 20 WPM keyer's dot length 10 to 18 nats better than the true one, and a
-// pass that took it lost its rest: three times too long, the drowned dots
-// leave too few marks to tell the length again. A keyer's real change of
-// speed is followed a window later.
-constexpr int kConfirmAfter = 2;
+// A dot length that has stood through a window is changed only when two
+// windows in a row prefer another (ChooseUnit). In a tone 15 dB below the
+// noise one window in some twenty read a third, three times or two thirds
+// of a 20 WPM keyer's dot length 10 to 18 nats better than the true one, and
+// a pass that took it lost its rest: three times too long, the drowned dots
+// leave too few marks to tell the length again. Such a window came as early
+// as a pass's third. A keyer's real change of speed is followed a window
+// later.
 
 // `smear`: frames that the coherent sum adds to each mark and takes from each gap.
 double LogDensity(SegmentKind kind, double length, double unit, int smear) {
@@ -664,7 +664,8 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
         // noise alone is exponential, its median ln 2 times its mean.
         auto middle = offPowers.begin() + static_cast<std::ptrdiff_t>(offPowers.size() / 2);
         std::nth_element(offPowers.begin(), middle, offPowers.end());
-        noise_ = keep * noise_ + (1 - keep) * std::max(1e-30, *middle / std::log(2.0));
+        const double gaps = std::min(*middle / std::log(2.0), NoiseFromChanges(segs));
+        noise_ = keep * noise_ + (1 - keep) * std::max(1e-30, gaps);
     }
     // The tone's level near each frame: fading moves it.
     std::vector<double> power(n + 1, 0), marks(n + 1, 0); // prefix sums
@@ -700,6 +701,36 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
                                   kFadeLeastOctaves, kFadeMostOctaves);
     }
     EstimatePhase(segs);
+}
+
+// The noise from how the frames' sums change within each mark and gap read:
+// two sums sumLength_ frames apart share no noise, and within one stretch of
+// key-down or key-up the tone is nearly the same in both, so the median power
+// of their differences tells the noise, whether or not the frames were read
+// as the right kind. The gaps' median (EstimateLevels) does not: a weak
+// tone's marks read as gaps lift it (in passes 15 dB below the noise, to 1.3
+// or 1.5 times the noise), the marks then stand too little above it to be
+// read, and the windows after read none either, a pass lost from its first
+// windows to its end. The noise is the lower of the two. 20 WPM -15 dB, 30
+// passes, seeds 1 / 2: 31.1 / 29.4 % of lines from the gaps alone, 42.9 /
+// 43.1 with the changes; the other rows did not move.
+double TimingDecoder::NoiseFromChanges(const std::vector<Segment>& segs) const {
+    const auto d = static_cast<std::size_t>(sumLength_);
+    const std::size_t n = sums_.size();
+    std::vector<float> changes;
+    changes.reserve(n);
+    for (const Segment& s : segs) {
+        const auto from = static_cast<std::size_t>(std::max<std::int64_t>(0, s.start));
+        const std::size_t to =
+            std::min(n, static_cast<std::size_t>(std::max<std::int64_t>(0, s.start + s.length)));
+        for (std::size_t i = from + d; i < to; ++i)
+            changes.push_back(std::norm(sums_[i] - sums_[i - d]));
+    }
+    if (changes.size() < 10)
+        return std::numeric_limits<double>::infinity();
+    auto middle = changes.begin() + static_cast<std::ptrdiff_t>(changes.size() / 2);
+    std::nth_element(changes.begin(), middle, changes.end());
+    return *middle / (2 * std::log(2.0));
 }
 
 // The tone's phase at each frame from the marks around it (carrier_phase.h):
@@ -879,7 +910,7 @@ void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segmen
     }
     const std::vector<Segment> present = segs;
     ChangeUnit(llr, segs, score);
-    if (unitStood_ > kConfirmAfter && std::abs(std::log(unit_ / before)) > 0.2) {
+    if (unitStood_ > 0 && std::abs(std::log(unit_ / before)) > 0.2) {
         proposedUnit_ = unit_;
         unit_ = before;
         segs = present;

@@ -99,6 +99,7 @@ private:
     void EstimateLevels(const std::vector<Segment>& segs, std::vector<float>& signal, bool replace);
     void InitialLevels();
     void EstimatePhase(const std::vector<Segment>& segs);
+    double NoiseFromChanges(const std::vector<Segment>& segs) const;
     // Frames by which marks read longer (gaps shorter) than keyed. The
     // coherent sum ramps the amplitude linearly over its length, and a mark's
     // edges are read near half amplitude: the sum leaves lengths as they are.
@@ -130,7 +131,7 @@ private:
     // kSettledWindows).
     int unitStood_ = 0;
     // A dot length that one window's reading preferred to one that had stood
-    // (kConfirmAfter); the next window takes it only if it prefers it too.
+    // (ChooseUnit); the next window takes it only if it prefers it too.
     double proposedUnit_ = 0;
     double noise_ = 0, signal_ = 0;
     std::vector<Segment> decided_;
