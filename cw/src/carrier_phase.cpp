@@ -37,6 +37,12 @@ std::vector<std::complex<double>> StepSums(const PhaseInput& in, bool withinOneM
     return steps;
 }
 
+// The longer windows of LongWindow are taken where their periodogram's peak
+// per mark frame stands this much above the shorter's: a steady tone's
+// grows with the marks summed coherently, noise's stays and a drifting
+// tone's falls.
+constexpr double kSteadyGain = 1.3;
+
 } // namespace
 
 void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex<float>>& phase) {
@@ -119,24 +125,46 @@ std::optional<double> PhaseFromLongMarks(const PhaseInput& in, const LongWindow&
     }
     for (int i = 0; i < n; ++i) {
         // The window, without the frames that share the frame's own noise.
-        const int lo = std::max(0, i - half), hi = std::min(n, i + half + 1);
+        int lo = std::max(0, i - half), hi = std::min(n, i + half + 1);
         const int nearLo = std::max(lo, i - lag + 1), nearHi = std::min(hi, i + lag);
-        const int count =
-            marks[static_cast<std::size_t>(hi)] - marks[static_cast<std::size_t>(lo)] -
-            (marks[static_cast<std::size_t>(nearHi)] - marks[static_cast<std::size_t>(nearLo)]);
+        // Mark frames within `reach` of i, without those near it.
+        auto marksWithin = [&](int reach) {
+            const int a = std::max(0, i - reach), b = std::min(n, i + reach + 1);
+            return marks[static_cast<std::size_t>(b)] - marks[static_cast<std::size_t>(a)] -
+                   (marks[static_cast<std::size_t>(nearHi)] -
+                    marks[static_cast<std::size_t>(nearLo)]);
+        };
+        int count = marksWithin(half);
         if (count < lag)
             continue;
         // The frequency from the wider window (without the frame's own
-        // noise), the phase from the narrower at that frequency.
-        const int wideLo = std::max(0, i - window.frequencyHalf),
-                  wideHi = std::min(n, i + window.frequencyHalf + 1);
-        double peak = 0;
+        // noise), the phase from the narrower at that frequency. Returns
+        // the peak's power per mark frame.
         int bestG = steps;
-        for (int g = 0; g <= 2 * steps; ++g) {
-            const std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
-            const double power = std::norm(p[wideHi] - p[wideLo] - (p[nearHi] - p[nearLo]));
-            if (power > peak)
-                peak = power, bestG = g;
+        auto peakOver = [&](int reach, int& at) {
+            const int wideLo = std::max(0, i - reach), wideHi = std::min(n, i + reach + 1);
+            double peak = 0;
+            at = steps;
+            for (int g = 0; g <= 2 * steps; ++g) {
+                const std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
+                const double power = std::norm(p[wideHi] - p[wideLo] - (p[nearHi] - p[nearLo]));
+                if (power > peak)
+                    peak = power, at = g;
+            }
+            const int within = marksWithin(reach);
+            return within > 0 ? peak / within : 0.0;
+        };
+        const double nearPeak = peakOver(window.frequencyHalf, bestG);
+        if (window.steadyHalf > 0) {
+            // A steady tone's peak over the longer windows grows with their
+            // marks; a drifting one's spreads over the grid and falls.
+            int steadyG = steps;
+            if (peakOver(window.steadyFrequencyHalf, steadyG) > kSteadyGain * nearPeak) {
+                bestG = steadyG;
+                lo = std::max(0, i - window.steadyHalf),
+                hi = std::min(n, i + window.steadyHalf + 1);
+                count = marksWithin(window.steadyHalf);
+            }
         }
         const std::complex<double>* atBest =
             prefix.data() + static_cast<std::size_t>(bestG) * cells;

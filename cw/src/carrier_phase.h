@@ -30,13 +30,18 @@ void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex
 // The windows of PhaseFromLongMarks, in frames either way of each frame:
 // the phase from the marks within `half`, at the frequency read from those
 // within `frequencyHalf` (the peak of their periodogram on a grid of `gridHz`
-// steps up to `spanHz` either way of 0).
+// steps up to `spanHz` either way of 0). Where `steadyHalf` is set, a frame
+// whose marks within `steadyFrequencyHalf` peak higher per mark frame than
+// within `frequencyHalf` (a tone that holds its frequency that long) takes
+// its phase from the marks within `steadyHalf` at that peak's frequency.
 struct LongWindow {
     int half;
     int frequencyHalf;
     double frameRate;
     double spanHz;
     double gridHz;
+    int steadyHalf = 0;
+    int steadyFrequencyHalf = 0;
 };
 
 // The same over a long window (a second or so), where the frequency left

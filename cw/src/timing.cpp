@@ -113,6 +113,17 @@ constexpr double kPhaseLongBelowHz = 210;
 // that long only as a steady oscillator mixes the tone (AddFrame): where
 // the channel follows a drift, both come from kPhaseLongSeconds.
 constexpr double kPhaseFrequencySeconds = 1.0;
+// Where the marks within kPhaseSteadyFrequencySeconds peak higher per mark
+// than those within kPhaseFrequencySeconds (a tone that holds its frequency
+// that long, carrier_phase.h), the phase comes from kPhaseSteadySeconds at
+// that frequency. Longer windows pay only as far as the steady oscillator
+// holds still (mixed at a fixed frequency, 2 s and 1 s kept 5.4 and 3.5 dB
+// of a dot's 6.8 at -15 dB against 3.8 and 3.4); taken everywhere, 2 s and
+// 0.75 s cost a tone drifting 1 Hz/s at -12 dB 4 to 5 dB of 9.8. Chosen
+// where they peak higher: at -15 dB 3.5 and 3.2 dB kept against 3.5 and
+// 2.7, and that drift 7.2 and 6.9 against 7.6 and 7.7.
+constexpr double kPhaseSteadySeconds = 0.75;
+constexpr double kPhaseSteadyFrequencySeconds = 2.0;
 constexpr double kPhaseSpanHz = 8;
 constexpr double kPhaseGridHz = 0.25; // a quarter of the window's resolution
 // A keyer may start each element's tone afresh rather than key a running
@@ -752,7 +763,9 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
         steadyIn,
         {static_cast<int>(kPhaseLongSeconds * frameRate_),
          static_cast<int>((steady ? kPhaseFrequencySeconds : kPhaseLongSeconds) * frameRate_),
-         frameRate_, kPhaseSpanHz, kPhaseGridHz},
+         frameRate_, kPhaseSpanHz, kPhaseGridHz,
+         steady ? static_cast<int>(kPhaseSteadySeconds * frameRate_) : 0,
+         static_cast<int>(kPhaseSteadyFrequencySeconds * frameRate_)},
         phase_);
     if (steady)
         for (std::size_t i = 0; i < phase_.size(); ++i)

@@ -334,37 +334,61 @@ struct KeyingCase {
     double least, most;
 };
 
-class KeyingCoherence : public testing::TestWithParam<KeyingCase> {};
+namespace {
 
-TEST_P(KeyingCoherence, RunningOscillatorStandsApart) {
-    const KeyingCase& c = GetParam();
-    const std::vector<int> down = Keying("RU2VEZ = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ");
-    constexpr int kLag = 5; // frames one sum spans, a third of a dot
+// A keyed tone's sums over kLag frames in unit noise, each mark's frames
+// numbered, and the tone's true phase at each frame: a running oscillator
+// (or each element afresh) at `offsetHz` from the channel's, drifting by
+// `driftHzPerS`.
+constexpr int kLag = 5; // frames one sum spans, a third of a dot
+
+struct WeakTone {
+    std::deque<std::complex<float>> sums;
+    std::vector<std::uint8_t> mark;
+    std::vector<double> phase;
+};
+
+WeakTone KeyedSums(const std::vector<int>& down, double snrDb, double offsetHz, double driftHzPerS,
+                   bool elementPhase) {
     std::mt19937_64 random(7);
     std::normal_distribution<double> gauss(0, std::sqrt(0.5));
     std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi);
-    const double amplitude = std::sqrt(std::pow(10, c.snrDb / 10));
-    std::deque<std::complex<float>> sums;
-    std::vector<std::uint8_t> mark(down.size(), 0);
+    const double amplitude = std::sqrt(std::pow(10, snrDb / 10));
+    WeakTone tone;
+    tone.mark.assign(down.size(), 0);
     std::vector<std::complex<double>> recent(kLag, 0);
     double phase = 0;
     std::uint8_t id = 0;
     for (std::size_t n = 0; n < down.size(); ++n) {
         if (down[n] != 0 && (n == 0 || down[n - 1] == 0)) {
             id = static_cast<std::uint8_t>(id % 255 + 1);
-            if (c.elementPhase)
+            if (elementPhase)
                 phase = angle(random);
         }
-        const double turn =
-            phase + 2 * std::numbers::pi * c.offsetHz * static_cast<double>(n) / kFrameRate;
+        const double t = static_cast<double>(n) / kFrameRate;
+        const double turn = phase + 2 * std::numbers::pi * (offsetHz * t + driftHzPerS * t * t / 2);
+        tone.phase.push_back(turn);
         recent[n % kLag] = (down[n] != 0 ? std::polar(amplitude, turn) : 0.0) +
                            std::complex<double>(gauss(random), gauss(random));
         std::complex<double> sum = 0;
         for (const std::complex<double>& r : recent)
             sum += r;
-        sums.push_back(std::complex<float>(sum / static_cast<double>(kLag)));
-        mark[n] = down[n] != 0 ? id : 0;
+        tone.sums.push_back(std::complex<float>(sum / static_cast<double>(kLag)));
+        tone.mark[n] = down[n] != 0 ? id : 0;
     }
+    return tone;
+}
+
+} // namespace
+
+class KeyingCoherence : public testing::TestWithParam<KeyingCase> {};
+
+TEST_P(KeyingCoherence, RunningOscillatorStandsApart) {
+    const KeyingCase& c = GetParam();
+    const std::vector<int> down = Keying("RU2VEZ = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ");
+    WeakTone tone = KeyedSums(down, c.snrDb, c.offsetHz, 0, c.elementPhase);
+    std::deque<std::complex<float>>& sums = tone.sums;
+    std::vector<std::uint8_t>& mark = tone.mark;
     std::vector<std::complex<float>> phases(down.size());
     const kestivo::cw::PhaseInput in{&sums, &mark, kLag, 1.0 / kLag};
     const std::optional<double> coherence =
@@ -382,5 +406,53 @@ INSTANTIATE_TEST_SUITE_P(CarrierPhase, KeyingCoherence,
                                          KeyingCase{"afresh_weak", true, -3, 0, -0.25, 0.25},
                                          KeyingCase{"afresh_offset", true, -3, 2.5, -0.25, 0.25}),
                          [](const testing::TestParamInfo<KeyingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A weak steady tone's phase read over the longer windows where they peak
+// higher (LongWindow::steadyHalf) stands nearer the true phase than over
+// the shorter ones alone; a drifting tone's keeps the shorter windows and
+// loses nothing to the longer. The mean cosine of the error over key-down
+// frames, with and without the longer windows.
+struct SteadyCase {
+    const char* name;
+    double offsetHz, driftHzPerS;
+    double leastGain; // in the mean cosine, with the longer windows
+};
+
+class SteadyPhase : public testing::TestWithParam<SteadyCase> {};
+
+TEST_P(SteadyPhase, LongerWindowsWhereTheToneHolds) {
+    const SteadyCase& c = GetParam();
+    std::vector<int> down;
+    for (const char* text : {"RU2VEZ = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ",
+                             "DA2ROV = M2 1F 07 = S2 A0 44 = DA2ROV"}) {
+        const std::vector<int> more = Keying(text);
+        down.insert(down.end(), more.begin(), more.end());
+    }
+    const WeakTone tone = KeyedSums(down, -15, c.offsetHz, c.driftHzPerS, false);
+    const kestivo::cw::PhaseInput in{&tone.sums, &tone.mark, kLag, 1.0 / kLag};
+    auto agreement = [&](int steadyHalf) {
+        std::vector<std::complex<float>> phases(down.size());
+        kestivo::cw::PhaseFromLongMarks(in, {125, 250, kFrameRate, 8, 0.25, steadyHalf, 500},
+                                        phases);
+        double sum = 0;
+        int count = 0;
+        for (std::size_t n = 0; n < down.size(); ++n)
+            if (down[n] != 0 && phases[n] != 0.0f) {
+                sum += std::cos(std::arg(phases[n]) - tone.phase[n]);
+                ++count;
+            }
+        return count > 0 ? sum / count : 0.0;
+    };
+    const double shorter = agreement(0), longer = agreement(187);
+    EXPECT_GT(longer, shorter + c.leastGain) << "shorter " << shorter << " longer " << longer;
+}
+
+INSTANTIATE_TEST_SUITE_P(CarrierPhase, SteadyPhase,
+                         testing::Values(SteadyCase{"steady", 0, 0, 0.03},
+                                         SteadyCase{"steady_offset", 2.5, 0, 0.03},
+                                         SteadyCase{"drifting", -6, 0.4, -0.01}),
+                         [](const testing::TestParamInfo<SteadyCase>& info) {
                              return std::string(info.param.name);
                          });
