@@ -54,6 +54,36 @@ struct LongWindow {
 std::optional<double> PhaseFromLongMarks(const PhaseInput& in, const LongWindow& window,
                                          std::vector<std::complex<float>>& phase);
 
+// How coherently the marks add up: over windows of `window.frequencyHalf`
+// frames either way, centred every `stride` frames, the mean of the peak of
+// the marks' periodogram (as in PhaseFromLongMarks, from every lag-th sum)
+// per mark sum. The same marks read against two references compare: the
+// one that leaves the tone's frequency steadier reads higher.
+double MarkCoherence(const PhaseInput& in, const LongWindow& window, int stride);
+
+// The turns of the channel's follower ahead of a steady oscillator (unit
+// phasors, one a frame), less a smooth reference fitted to them by least
+// squares over all the frames: a fixed frequency (`degree` 1) or a
+// frequency that ramps at a fixed rate (2). Sums turned by the result are
+// read as that reference would have mixed them.
+std::vector<std::complex<float>> TurnsLessFit(const std::deque<std::complex<float>>& turns,
+                                              int degree);
+
+// The choice between TurnsLessFit's references: the ramp is tried where
+// there are at least `rampLeast` frames (over fewer, the ramp fitted is
+// mostly the follower's wander) and taken where the marks read against it
+// are `rampGain` times as coherent (MarkCoherence over
+// `window.steadyFrequencyHalf`, every `stride` frames) as against the fixed
+// frequency. Returns the turns chosen.
+struct RampChoice {
+    int rampLeast;
+    int stride;
+    double rampGain;
+};
+std::vector<std::complex<float>> ReferenceTurns(const PhaseInput& in,
+                                                const std::deque<std::complex<float>>& turns,
+                                                const LongWindow& window, const RampChoice& choice);
+
 // The phase of a frame read as a mark from the other frames of its own mark
 // alone, turned back by the frequency left over from the phase steps within
 // marks up to `stepHalf` frames away (steps within a mark hold whatever phase
