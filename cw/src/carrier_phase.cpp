@@ -37,6 +37,12 @@ std::vector<std::complex<double>> StepSums(const PhaseInput& in, bool withinOneM
     return steps;
 }
 
+// The longer windows of LongWindow are taken where their periodogram's peak
+// per mark frame stands this much above the shorter's: a steady tone's
+// grows with the marks summed coherently, noise's stays and a drifting
+// tone's falls.
+constexpr double kSteadyGain = 1.3;
+
 } // namespace
 
 void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex<float>>& phase) {
@@ -119,24 +125,46 @@ std::optional<double> PhaseFromLongMarks(const PhaseInput& in, const LongWindow&
     }
     for (int i = 0; i < n; ++i) {
         // The window, without the frames that share the frame's own noise.
-        const int lo = std::max(0, i - half), hi = std::min(n, i + half + 1);
+        int lo = std::max(0, i - half), hi = std::min(n, i + half + 1);
         const int nearLo = std::max(lo, i - lag + 1), nearHi = std::min(hi, i + lag);
-        const int count =
-            marks[static_cast<std::size_t>(hi)] - marks[static_cast<std::size_t>(lo)] -
-            (marks[static_cast<std::size_t>(nearHi)] - marks[static_cast<std::size_t>(nearLo)]);
+        // Mark frames within `reach` of i, without those near it.
+        auto marksWithin = [&](int reach) {
+            const int a = std::max(0, i - reach), b = std::min(n, i + reach + 1);
+            return marks[static_cast<std::size_t>(b)] - marks[static_cast<std::size_t>(a)] -
+                   (marks[static_cast<std::size_t>(nearHi)] -
+                    marks[static_cast<std::size_t>(nearLo)]);
+        };
+        int count = marksWithin(half);
         if (count < lag)
             continue;
         // The frequency from the wider window (without the frame's own
-        // noise), the phase from the narrower at that frequency.
-        const int wideLo = std::max(0, i - window.frequencyHalf),
-                  wideHi = std::min(n, i + window.frequencyHalf + 1);
-        double peak = 0;
+        // noise), the phase from the narrower at that frequency. Returns
+        // the peak's power per mark frame.
         int bestG = steps;
-        for (int g = 0; g <= 2 * steps; ++g) {
-            const std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
-            const double power = std::norm(p[wideHi] - p[wideLo] - (p[nearHi] - p[nearLo]));
-            if (power > peak)
-                peak = power, bestG = g;
+        auto peakOver = [&](int reach, int& at) {
+            const int wideLo = std::max(0, i - reach), wideHi = std::min(n, i + reach + 1);
+            double peak = 0;
+            at = steps;
+            for (int g = 0; g <= 2 * steps; ++g) {
+                const std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
+                const double power = std::norm(p[wideHi] - p[wideLo] - (p[nearHi] - p[nearLo]));
+                if (power > peak)
+                    peak = power, at = g;
+            }
+            const int within = marksWithin(reach);
+            return within > 0 ? peak / within : 0.0;
+        };
+        const double nearPeak = peakOver(window.frequencyHalf, bestG);
+        if (window.steadyHalf > 0) {
+            // A steady tone's peak over the longer windows grows with their
+            // marks; a drifting one's spreads over the grid and falls.
+            int steadyG = steps;
+            if (peakOver(window.steadyFrequencyHalf, steadyG) > kSteadyGain * nearPeak) {
+                bestG = steadyG;
+                lo = std::max(0, i - window.steadyHalf),
+                hi = std::min(n, i + window.steadyHalf + 1);
+                count = marksWithin(window.steadyHalf);
+            }
         }
         const std::complex<double>* atBest =
             prefix.data() + static_cast<std::size_t>(bestG) * cells;
@@ -164,6 +192,123 @@ std::optional<double> PhaseFromLongMarks(const PhaseInput& in, const LongWindow&
     if (size <= 0)
         return std::nullopt;
     return agree / size;
+}
+
+// Only every lag-th frame's sum is read: the sums between share their
+// noise and tone, and the periodogram's span lies far below the rate left.
+double MarkCoherence(const PhaseInput& in, const LongWindow& window, int stride) {
+    const std::deque<std::complex<float>>& sums = *in.sums;
+    const std::vector<std::uint8_t>& mark = *in.mark;
+    const int n = static_cast<int>(mark.size());
+    const int lag = std::max(1, in.lag);
+    const int samples = (n + lag - 1) / lag; // frames 0, lag, 2 lag, ...
+    const int steps = static_cast<int>(std::lround(window.spanHz / window.gridHz));
+    const auto cells = static_cast<std::size_t>(samples) + 1;
+    std::vector<int> marks(cells, 0); // mark samples before each
+    for (int k = 0; k < samples; ++k)
+        marks[static_cast<std::size_t>(k) + 1] =
+            marks[static_cast<std::size_t>(k)] +
+            (mark[static_cast<std::size_t>(k) * static_cast<std::size_t>(lag)] != 0 ? 1 : 0);
+    std::vector<std::complex<double>> prefix(static_cast<std::size_t>(2 * steps + 1) * cells);
+    for (int g = 0; g <= 2 * steps; ++g) {
+        const std::complex<double> turn = std::polar(
+            1.0, -2 * std::numbers::pi * (g - steps) * window.gridHz * lag / window.frameRate);
+        std::complex<double> rotor = 1;
+        std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
+        p[0] = 0;
+        for (int k = 0; k < samples; ++k) {
+            const auto j = static_cast<std::size_t>(k) * static_cast<std::size_t>(lag);
+            p[k + 1] = p[k];
+            if (mark[j] != 0)
+                p[k + 1] += std::complex<double>(sums[j]) * rotor;
+            rotor *= turn;
+        }
+    }
+    double total = 0;
+    int windows = 0;
+    for (int i = stride / 2; i < n; i += std::max(1, stride)) {
+        // The samples within the window.
+        const int lo = (std::max(0, i - window.frequencyHalf) + lag - 1) / lag,
+                  hi = std::min(n - 1, i + window.frequencyHalf) / lag + 1;
+        const int count = marks[static_cast<std::size_t>(hi)] - marks[static_cast<std::size_t>(lo)];
+        if (count < 1)
+            continue;
+        double peak = 0;
+        for (int g = 0; g <= 2 * steps; ++g) {
+            const std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
+            peak = std::max(peak, std::norm(p[hi] - p[lo]));
+        }
+        total += peak / count;
+        ++windows;
+    }
+    return windows > 0 ? total / windows : 0;
+}
+
+std::vector<std::complex<float>> TurnsLessFit(const std::deque<std::complex<float>>& turns,
+                                              int degree) {
+    const int n = static_cast<int>(turns.size());
+    std::vector<std::complex<float>> out(turns.begin(), turns.end());
+    const int terms = std::clamp(degree + 1, 1, 3);
+    if (n < terms)
+        return out;
+    // The turns unwrapped: the follower moves far less than half a turn
+    // from one frame to the next.
+    std::vector<double> unwrapped(static_cast<std::size_t>(n), 0);
+    for (int i = 1; i < n; ++i)
+        unwrapped[static_cast<std::size_t>(i)] =
+            unwrapped[static_cast<std::size_t>(i) - 1] +
+            std::arg(std::complex<double>(turns[static_cast<std::size_t>(i)]) *
+                     std::conj(std::complex<double>(turns[static_cast<std::size_t>(i) - 1])));
+    // Least squares in powers of t from the middle (t within +-0.5): the
+    // normal equations, solved by Gauss-Jordan (three unknowns at most,
+    // well conditioned).
+    auto timeOf = [n](int i) { return (i - (n - 1) / 2.0) / n; };
+    double normal[3][4] = {};
+    for (int i = 0; i < n; ++i) {
+        const double t = timeOf(i);
+        const double power[3] = {1, t, t * t};
+        for (int r = 0; r < terms; ++r) {
+            for (int c = 0; c < terms; ++c)
+                normal[r][c] += power[r] * power[c];
+            normal[r][3] += power[r] * unwrapped[static_cast<std::size_t>(i)];
+        }
+    }
+    for (int c = 0; c < terms; ++c)
+        for (int r = 0; r < terms; ++r)
+            if (r != c) {
+                const double f = normal[r][c] / normal[c][c];
+                for (int k = 0; k < 4; ++k)
+                    normal[r][k] -= f * normal[c][k];
+            }
+    double coefficient[3] = {};
+    for (int c = 0; c < terms; ++c)
+        coefficient[c] = normal[c][3] / normal[c][c];
+    for (int i = 0; i < n; ++i) {
+        const double t = timeOf(i);
+        const double fit = coefficient[0] + coefficient[1] * t + coefficient[2] * t * t;
+        out[static_cast<std::size_t>(i)] =
+            std::polar(1.0f, static_cast<float>(unwrapped[static_cast<std::size_t>(i)] - fit));
+    }
+    return out;
+}
+
+std::vector<std::complex<float>> ReferenceTurns(const PhaseInput& in,
+                                                const std::deque<std::complex<float>>& turns,
+                                                const LongWindow& window,
+                                                const RampChoice& choice) {
+    std::vector<std::complex<float>> fixed = TurnsLessFit(turns, 1);
+    if (static_cast<int>(turns.size()) < choice.rampLeast)
+        return fixed;
+    std::vector<std::complex<float>> ramp = TurnsLessFit(turns, 2);
+    auto coherence = [&](const std::vector<std::complex<float>>& by) {
+        std::deque<std::complex<float>> turned(in.sums->begin(), in.sums->end());
+        for (std::size_t i = 0; i < turned.size(); ++i)
+            turned[i] *= by[i];
+        LongWindow wide = window;
+        wide.frequencyHalf = window.steadyFrequencyHalf;
+        return MarkCoherence(PhaseInput{&turned, in.mark, in.lag, in.noise}, wide, choice.stride);
+    };
+    return coherence(ramp) > choice.rampGain * coherence(fixed) ? ramp : fixed;
 }
 
 void PhaseFromOwnMark(const PhaseInput& in, int stepHalf, std::vector<std::complex<float>>& phase) {

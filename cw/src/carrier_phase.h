@@ -30,13 +30,18 @@ void PhaseFromNearMarks(const PhaseInput& in, int half, std::vector<std::complex
 // The windows of PhaseFromLongMarks, in frames either way of each frame:
 // the phase from the marks within `half`, at the frequency read from those
 // within `frequencyHalf` (the peak of their periodogram on a grid of `gridHz`
-// steps up to `spanHz` either way of 0).
+// steps up to `spanHz` either way of 0). Where `steadyHalf` is set, a frame
+// whose marks within `steadyFrequencyHalf` peak higher per mark frame than
+// within `frequencyHalf` (a tone that holds its frequency that long) takes
+// its phase from the marks within `steadyHalf` at that peak's frequency.
 struct LongWindow {
     int half;
     int frequencyHalf;
     double frameRate;
     double spanHz;
     double gridHz;
+    int steadyHalf = 0;
+    int steadyFrequencyHalf = 0;
 };
 
 // The same over a long window (a second or so), where the frequency left
@@ -48,6 +53,36 @@ struct LongWindow {
 // no mark has others in its window).
 std::optional<double> PhaseFromLongMarks(const PhaseInput& in, const LongWindow& window,
                                          std::vector<std::complex<float>>& phase);
+
+// How coherently the marks add up: over windows of `window.frequencyHalf`
+// frames either way, centred every `stride` frames, the mean of the peak of
+// the marks' periodogram (as in PhaseFromLongMarks, from every lag-th sum)
+// per mark sum. The same marks read against two references compare: the
+// one that leaves the tone's frequency steadier reads higher.
+double MarkCoherence(const PhaseInput& in, const LongWindow& window, int stride);
+
+// The turns of the channel's follower ahead of a steady oscillator (unit
+// phasors, one a frame), less a smooth reference fitted to them by least
+// squares over all the frames: a fixed frequency (`degree` 1) or a
+// frequency that ramps at a fixed rate (2). Sums turned by the result are
+// read as that reference would have mixed them.
+std::vector<std::complex<float>> TurnsLessFit(const std::deque<std::complex<float>>& turns,
+                                              int degree);
+
+// The choice between TurnsLessFit's references: the ramp is tried where
+// there are at least `rampLeast` frames (over fewer, the ramp fitted is
+// mostly the follower's wander) and taken where the marks read against it
+// are `rampGain` times as coherent (MarkCoherence over
+// `window.steadyFrequencyHalf`, every `stride` frames) as against the fixed
+// frequency. Returns the turns chosen.
+struct RampChoice {
+    int rampLeast;
+    int stride;
+    double rampGain;
+};
+std::vector<std::complex<float>> ReferenceTurns(const PhaseInput& in,
+                                                const std::deque<std::complex<float>>& turns,
+                                                const LongWindow& window, const RampChoice& choice);
 
 // The phase of a frame read as a mark from the other frames of its own mark
 // alone, turned back by the frequency left over from the phase steps within

@@ -73,8 +73,14 @@ constexpr double kDriftSure = 1.5; // Hz/s
 // (kDriftSure) the steady oscillator is the follower: a drifting tone's
 // marks are read as before (a steady one lagging a drift of 3 or 10 Hz/s at
 // -12 dB, or one taking on the drift rate the follower learns, cost 1 to
-// 2 dB there).
-constexpr double kSteadySeconds = 10;
+// 2 dB there). The timing search fits its own reference to the turn over
+// each window (a fixed frequency, or one ramping where the marks fit that
+// better): the steady oscillator need only hold still within a window. Over
+// 10 s it followed the follower's swings closely enough to ramp within a
+// window (3.3 and 2.9 dB kept at -15 dB against 4.0 and 3.3 over 60 s).
+// It must stay within half the frame rate of the follower (the turn is
+// unwrapped frame to frame): 60 s lags a drift of 1.5 Hz/s by 90 Hz.
+constexpr double kSteadySeconds = 60;
 
 } // namespace
 

@@ -113,6 +113,36 @@ constexpr double kPhaseLongBelowHz = 210;
 // that long only as a steady oscillator mixes the tone (AddFrame): where
 // the channel follows a drift, both come from kPhaseLongSeconds.
 constexpr double kPhaseFrequencySeconds = 1.0;
+// Where the marks within kPhaseSteadyFrequencySeconds peak higher per mark
+// than those within kPhaseFrequencySeconds (a tone that holds its frequency
+// that long, carrier_phase.h), the phase comes from kPhaseSteadySeconds at
+// that frequency. Longer windows pay only as far as the reference holds
+// still (mixed at a fixed frequency, 2 s and 1 s kept 5.4 and 3.5 dB of a
+// dot's 6.8 at -15 dB against 3.8 and 3.4); taken everywhere, 2 s and
+// 0.75 s cost a tone drifting 1 Hz/s at -12 dB 4 to 5 dB of 9.8. Chosen
+// where they peak higher, against the reference fitted over the window
+// (below): at -15 dB 3.8 and 3.3 dB kept (3.4 and 2.0 without them), at
+// -12 dB 8.6 and 8.6 (8.6 and 8.6), and that drift 7.8 and 7.8 (8.0 and
+// 8.0). The phase from 1 s there read 3.7 and 2.7 at -15 dB; a gain of 1.1
+// 3.8 and 3.5, but that drift 7.7 and 7.3.
+constexpr double kPhaseSteadySeconds = 0.75;
+constexpr double kPhaseSteadyFrequencySeconds = 2.0;
+// The sums are read against a reference fitted to the follower's turn over
+// the window (carrier_phase.h's ReferenceTurns): a fixed frequency, or a
+// ramping one where the marks' periodogram over
+// kPhaseSteadyFrequencySeconds, every kRampStrideSeconds, peaks kRampGain
+// times higher against it; tried over windows of at least
+// kRampLeastSeconds (a shorter one's ramp is mostly the follower's wander,
+// and a preview's second or two holds little of a ramp). The follower's
+// ramp over a window is mostly its wander in a steady tone (the fit's rate
+// spread +-0.4 Hz/s at -12 and -15 dB, the drift rate it learns +-0.8):
+// taken everywhere it kept 1.3 to 1.6 dB of a dot's 6.8 at -15 dB, against
+// 4.0 and 3.3 with the fixed frequency alone; that one kept a tone drifting
+// 1 Hz/s at -12 dB 6.2 and 5.5 dB of 9.8, the ramp 7.8 and 7.8, and the
+// choice keeps the better of both (evidence figures, seeds 1 and 2).
+constexpr double kRampLeastSeconds = 4;
+constexpr double kRampStrideSeconds = 0.1;
+constexpr double kRampGain = 1.0;
 constexpr double kPhaseSpanHz = 8;
 constexpr double kPhaseGridHz = 0.25; // a quarter of the window's resolution
 // A keyer may start each element's tone afresh rather than key a running
@@ -761,38 +791,31 @@ void TimingDecoder::EstimatePhase(const std::vector<Segment>& segs) {
         PhaseFromNearMarks(in, static_cast<int>(kPhaseShortSeconds * frameRate_), phase_);
         return;
     }
-    // The sums as a steady oscillator would have mixed them: what is left
-    // of the tone's frequency then holds over the seconds the frequency is
-    // read from, and the phase found is turned back to the follower's.
+    // The sums as a reference fitted to the follower over the frames would
+    // have mixed them (kRampLeastSeconds): what is left of the tone's
+    // frequency then holds over the seconds the frequency is read from, and
+    // the phase found is turned back to the follower's.
     const bool steady = std::none_of(steady_.begin(), steady_.end(),
                                      [](std::complex<float> s) { return s == 0.0f; });
-    // The steady oscillator lags a slow drift that the follower is not sure
-    // of (10 Hz behind 1 Hz/s): the turn's mean frequency over the window is
-    // taken out, so that what the tone leaves over stays within the
-    // periodogram's span (at 1 Hz/s the evidence kept 0.3 dB of a dot's 6.8
-    // at -15 dB and 7.5 of 9.8 at -12 dB without it, against 1.1 and 7.8
-    // with it and 1.3 and 8.0 as the follower mixed them; a steady tone's
-    // gained 0.2 dB more).
     std::vector<std::complex<float>> turns(steady_.begin(), steady_.end());
-    if (steady && n > 1) {
-        double total = 0;
-        for (std::size_t i = 0; i + 1 < steady_.size(); ++i)
-            total += std::arg(steady_[i + 1] * std::conj(steady_[i]));
-        const double mean = total / (n - 1);
-        for (std::size_t i = 0; i < turns.size(); ++i)
-            turns[i] *= std::polar(1.0f, static_cast<float>(-mean * static_cast<double>(i)));
-    }
     std::deque<std::complex<float>> steadySums(sums_.begin(), sums_.end());
-    if (steady)
-        for (std::size_t i = 0; i < sums_.size(); ++i)
+    const LongWindow window{
+        static_cast<int>(kPhaseLongSeconds * frameRate_),
+        static_cast<int>((steady ? kPhaseFrequencySeconds : kPhaseLongSeconds) * frameRate_),
+        frameRate_,
+        kPhaseSpanHz,
+        kPhaseGridHz,
+        steady ? static_cast<int>(kPhaseSteadySeconds * frameRate_) : 0,
+        static_cast<int>(kPhaseSteadyFrequencySeconds * frameRate_)};
+    if (steady) {
+        turns = ReferenceTurns(in, steady_, window,
+                               {static_cast<int>(kRampLeastSeconds * frameRate_),
+                                static_cast<int>(kRampStrideSeconds * frameRate_), kRampGain});
+        for (std::size_t i = 0; i < steadySums.size(); ++i)
             steadySums[i] *= turns[i];
+    }
     const PhaseInput steadyIn{&steadySums, &mark, sumLength_, noise_};
-    const std::optional<double> keying = PhaseFromLongMarks(
-        steadyIn,
-        {static_cast<int>(kPhaseLongSeconds * frameRate_),
-         static_cast<int>((steady ? kPhaseFrequencySeconds : kPhaseLongSeconds) * frameRate_),
-         frameRate_, kPhaseSpanHz, kPhaseGridHz},
-        phase_);
+    const std::optional<double> keying = PhaseFromLongMarks(steadyIn, window, phase_);
     if (steady)
         for (std::size_t i = 0; i < phase_.size(); ++i)
             phase_[i] *= std::conj(turns[i]);

@@ -46,7 +46,8 @@ public:
     // unit phasor; 0 where there is none, as while the channel's oscillator
     // follows a drift). The oscillator that follows the tone swings with the
     // noise in a weak one: a weak tone's phase, read over a second of marks,
-    // is read as the steady one mixes them where every frame has the turn.
+    // is read where every frame has the turn as a reference fitted to the
+    // turns over the window mixes them (EstimatePhase).
     void AddFrame(std::complex<float> z, std::complex<float> steady = 1);
     // No more frames: every segment is decided.
     void Finish();

@@ -25,6 +25,7 @@
 #include <complex>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -306,14 +307,21 @@ TEST_P(ChannelEvidence, FollowerSwingsDoNotTurnThePhase) {
 // Read as the follower mixed them (and the frequency from half a second of
 // marks), "weakest" gave 1.30 and "weak" 3.33; read as a steady oscillator
 // mixes them 1.73 and 3.86, and with the mean frequency of its turn over
-// the window taken out 2.06 and 3.84 (built by GCC at -O2). The drifting
-// tones are read as the follower mixes them either way: 2.77 and 4.77 (a
-// steady oscillator that lagged the drift or took on the drift rate the
-// follower learnt gave 2.59 for "weak_drifting").
+// the window taken out 2.06 and 3.84 (built by GCC at -O2); against a
+// reference fitted to the follower over the window 2.46 and 3.85 (with the
+// phase from 0.75 s where the marks within 2 s peak higher, the 10 s steady
+// oscillator read 2.29 and 3.52). The fast drifting tones are read as the
+// follower mixes them either way: 2.77 and 4.77 (a steady oscillator that
+// lagged the drift or took on the drift rate the follower learnt gave 2.59
+// for "weak_drifting"). Drifting 1 Hz/s, which the follower is not sure
+// of, 2.72 and 1.09 against a reference that ramps where the marks fit it
+// better.
 INSTANTIATE_TEST_SUITE_P(Timing, ChannelEvidence,
                          testing::Values(ChannelCase{"weakest", -15, 0, 1.5},
                                          ChannelCase{"weak", -12, 0, 3.55},
                                          ChannelCase{"weak_drifting", -12, 10, 2.5},
+                                         ChannelCase{"weak_drifting_slowly", -12, 1, 2.6},
+                                         ChannelCase{"weakest_drifting_slowly", -15, 1, 0.95},
                                          ChannelCase{"drifting", -9, 10, 4.4}),
                          [](const testing::TestParamInfo<ChannelCase>& info) {
                              return std::string(info.param.name);
@@ -334,37 +342,63 @@ struct KeyingCase {
     double least, most;
 };
 
-class KeyingCoherence : public testing::TestWithParam<KeyingCase> {};
+namespace {
 
-TEST_P(KeyingCoherence, RunningOscillatorStandsApart) {
-    const KeyingCase& c = GetParam();
-    const std::vector<int> down = Keying("RU2VEZ = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ");
-    constexpr int kLag = 5; // frames one sum spans, a third of a dot
+// A keyed tone's sums over kLag frames in unit noise, each mark's frames
+// numbered, and the tone's true phase at each frame: a running oscillator
+// (or each element afresh) at `offsetHz` from the channel's, drifting by
+// `driftHzPerS`; with `mixer`, mixed down by its phase at each frame (the
+// true phase stays the tone's own).
+constexpr int kLag = 5; // frames one sum spans, a third of a dot
+
+struct WeakTone {
+    std::deque<std::complex<float>> sums;
+    std::vector<std::uint8_t> mark;
+    std::vector<double> phase;
+};
+
+WeakTone KeyedSums(const std::vector<int>& down, double snrDb, double offsetHz, double driftHzPerS,
+                   bool elementPhase, const std::vector<double>* mixer = nullptr) {
     std::mt19937_64 random(7);
     std::normal_distribution<double> gauss(0, std::sqrt(0.5));
     std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi);
-    const double amplitude = std::sqrt(std::pow(10, c.snrDb / 10));
-    std::deque<std::complex<float>> sums;
-    std::vector<std::uint8_t> mark(down.size(), 0);
+    const double amplitude = std::sqrt(std::pow(10, snrDb / 10));
+    WeakTone tone;
+    tone.mark.assign(down.size(), 0);
     std::vector<std::complex<double>> recent(kLag, 0);
     double phase = 0;
     std::uint8_t id = 0;
     for (std::size_t n = 0; n < down.size(); ++n) {
         if (down[n] != 0 && (n == 0 || down[n - 1] == 0)) {
             id = static_cast<std::uint8_t>(id % 255 + 1);
-            if (c.elementPhase)
+            if (elementPhase)
                 phase = angle(random);
         }
-        const double turn =
-            phase + 2 * std::numbers::pi * c.offsetHz * static_cast<double>(n) / kFrameRate;
-        recent[n % kLag] = (down[n] != 0 ? std::polar(amplitude, turn) : 0.0) +
+        const double t = static_cast<double>(n) / kFrameRate;
+        const double turn = phase + 2 * std::numbers::pi * (offsetHz * t + driftHzPerS * t * t / 2);
+        tone.phase.push_back(turn);
+        const double mixed = mixer != nullptr ? turn - (*mixer)[n] : turn;
+        recent[n % kLag] = (down[n] != 0 ? std::polar(amplitude, mixed) : 0.0) +
                            std::complex<double>(gauss(random), gauss(random));
         std::complex<double> sum = 0;
         for (const std::complex<double>& r : recent)
             sum += r;
-        sums.push_back(std::complex<float>(sum / static_cast<double>(kLag)));
-        mark[n] = down[n] != 0 ? id : 0;
+        tone.sums.push_back(std::complex<float>(sum / static_cast<double>(kLag)));
+        tone.mark[n] = down[n] != 0 ? id : 0;
     }
+    return tone;
+}
+
+} // namespace
+
+class KeyingCoherence : public testing::TestWithParam<KeyingCase> {};
+
+TEST_P(KeyingCoherence, RunningOscillatorStandsApart) {
+    const KeyingCase& c = GetParam();
+    const std::vector<int> down = Keying("RU2VEZ = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ");
+    WeakTone tone = KeyedSums(down, c.snrDb, c.offsetHz, 0, c.elementPhase);
+    std::deque<std::complex<float>>& sums = tone.sums;
+    std::vector<std::uint8_t>& mark = tone.mark;
     std::vector<std::complex<float>> phases(down.size());
     const kestivo::cw::PhaseInput in{&sums, &mark, kLag, 1.0 / kLag};
     const std::optional<double> coherence =
@@ -384,3 +418,124 @@ INSTANTIATE_TEST_SUITE_P(CarrierPhase, KeyingCoherence,
                          [](const testing::TestParamInfo<KeyingCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A weak steady tone's phase read over the longer windows where they peak
+// higher (LongWindow::steadyHalf) stands nearer the true phase than over
+// the shorter ones alone; a drifting tone's keeps the shorter windows and
+// loses nothing to the longer. The mean cosine of the error over key-down
+// frames, with and without the longer windows.
+struct SteadyCase {
+    const char* name;
+    double offsetHz, driftHzPerS;
+    double leastGain; // in the mean cosine, with the longer windows
+};
+
+class SteadyPhase : public testing::TestWithParam<SteadyCase> {};
+
+TEST_P(SteadyPhase, LongerWindowsWhereTheToneHolds) {
+    const SteadyCase& c = GetParam();
+    std::vector<int> down;
+    for (const char* text : {"RU2VEZ = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ",
+                             "DA2ROV = M2 1F 07 = S2 A0 44 = DA2ROV"}) {
+        const std::vector<int> more = Keying(text);
+        down.insert(down.end(), more.begin(), more.end());
+    }
+    const WeakTone tone = KeyedSums(down, -15, c.offsetHz, c.driftHzPerS, false);
+    const kestivo::cw::PhaseInput in{&tone.sums, &tone.mark, kLag, 1.0 / kLag};
+    auto agreement = [&](int steadyHalf) {
+        std::vector<std::complex<float>> phases(down.size());
+        kestivo::cw::PhaseFromLongMarks(in, {125, 250, kFrameRate, 8, 0.25, steadyHalf, 500},
+                                        phases);
+        double sum = 0;
+        int count = 0;
+        for (std::size_t n = 0; n < down.size(); ++n)
+            if (down[n] != 0 && phases[n] != 0.0f) {
+                sum += std::cos(std::arg(phases[n]) - tone.phase[n]);
+                ++count;
+            }
+        return count > 0 ? sum / count : 0.0;
+    };
+    const double shorter = agreement(0), longer = agreement(187);
+    EXPECT_GT(longer, shorter + c.leastGain) << "shorter " << shorter << " longer " << longer;
+}
+
+INSTANTIATE_TEST_SUITE_P(CarrierPhase, SteadyPhase,
+                         testing::Values(SteadyCase{"steady", 0, 0, 0.03},
+                                         SteadyCase{"steady_offset", 2.5, 0, 0.03},
+                                         SteadyCase{"drifting", -6, 0.4, -0.01}),
+                         [](const testing::TestParamInfo<SteadyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The reference the marks are read against (ReferenceTurns): the channel's
+// follower wanders about the tone by a few hertz, and the turns it reports
+// are fitted by a fixed frequency, or by a ramping one where the marks add
+// up more coherently so. A tone drifting slowly (which the follower follows
+// on average) reads its phase nearer the truth against the ramp; a steady
+// one loses nothing to the choice. The mean cosine of the phase's error over
+// key-down frames, with the choice against the fixed frequency alone (which
+// read 0.90 and 0.84 drifting 1 Hz/s, against 0.98 with the choice; the
+// ramp taken for a steady tone read 0.011 and 0.013 below the fixed one).
+struct RampCase {
+    const char* name;
+    double snrDb; // per frame
+    double driftHzPerS;
+    double leastGain; // in the mean cosine, with the choice
+};
+
+class RampReference : public testing::TestWithParam<RampCase> {};
+
+TEST_P(RampReference, DriftReadAgainstTheRamp) {
+    const RampCase& c = GetParam();
+    // A window's 8 s of keying.
+    std::vector<int> down = Keying("RU2VEZ = S1 80 40 C0 FF = M6 0A1 3F2 2 = RU2VEZ");
+    down.resize(2000);
+    // The follower: the drift plus a wander of some 2 Hz over half a second;
+    // it mixes the tone, and turns that far ahead of a fixed oscillator.
+    std::mt19937_64 random(11);
+    std::normal_distribution<double> gauss(0, 1);
+    constexpr double kWanderHz = 2, kWanderSeconds = 0.5;
+    const double keep = std::exp(-1 / (kWanderSeconds * kFrameRate));
+    double wanderHz = 0, at = 0;
+    std::vector<double> follower;
+    std::deque<std::complex<float>> turns;
+    for (std::size_t n = 0; n < down.size(); ++n) {
+        const double t = static_cast<double>(n) / kFrameRate;
+        wanderHz = keep * wanderHz + std::sqrt(1 - keep * keep) * kWanderHz * gauss(random);
+        at += 2 * std::numbers::pi * (c.driftHzPerS * t + wanderHz) / kFrameRate;
+        follower.push_back(at);
+        turns.push_back(
+            std::polar(1.0f, static_cast<float>(std::remainder(at, 2 * std::numbers::pi))));
+    }
+    const WeakTone tone = KeyedSums(down, c.snrDb, 0, c.driftHzPerS, false, &follower);
+    const std::deque<std::complex<float>>& sums = tone.sums;
+    const kestivo::cw::PhaseInput in{&sums, &tone.mark, kLag, 1.0 / kLag};
+    const kestivo::cw::LongWindow window{125, 250, kFrameRate, 8, 0.25, 187, 500};
+    auto agreement = [&](int rampLeast) {
+        const std::vector<std::complex<float>> chosen =
+            kestivo::cw::ReferenceTurns(in, turns, window, {rampLeast, 25, 1.0});
+        std::deque<std::complex<float>> turned(sums);
+        for (std::size_t n = 0; n < turned.size(); ++n)
+            turned[n] *= chosen[n];
+        std::vector<std::complex<float>> phases(down.size());
+        kestivo::cw::PhaseFromLongMarks({&turned, &tone.mark, kLag, 1.0 / kLag}, window, phases);
+        double sum = 0;
+        int count = 0;
+        for (std::size_t n = 0; n < down.size(); ++n)
+            if (down[n] != 0 && phases[n] != 0.0f) {
+                sum += std::cos(std::arg(phases[n] * std::conj(chosen[n])) - tone.phase[n] +
+                                follower[n]);
+                ++count;
+            }
+        return count > 0 ? sum / count : 0.0;
+    };
+    const double fixed = agreement(std::numeric_limits<int>::max()), chosen = agreement(1000);
+    EXPECT_GT(chosen, fixed + c.leastGain) << "fixed " << fixed << " chosen " << chosen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CarrierPhase, RampReference,
+    testing::Values(RampCase{"steady", -5, 0, -0.005}, RampCase{"steady_weaker", -8, 0, -0.005},
+                    RampCase{"drifting", -5, 1, 0.04}, RampCase{"drifting_weaker", -8, 1, 0.04},
+                    RampCase{"drifting_down", -5, -0.7, 0.01}),
+    [](const testing::TestParamInfo<RampCase>& info) { return std::string(info.param.name); });
