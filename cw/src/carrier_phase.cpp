@@ -37,6 +37,37 @@ std::vector<std::complex<double>> StepSums(const PhaseInput& in, bool withinOneM
     return steps;
 }
 
+// Prefix sums of the marks' sums turned back by each frequency of a grid of
+// 2 * steps + 1 steps of gridHz about 0: result[g * (samples + 1) + k] sums
+// the mark frames among frames 0, stride, 2 stride, ... before the k-th,
+// each turned back by the g-th frequency.
+std::vector<std::complex<double>> TurnedMarkPrefix(const PhaseInput& in, int stride, int steps,
+                                                   double gridHz, double frameRate) {
+    const std::deque<std::complex<float>>& sums = *in.sums;
+    const std::vector<std::uint8_t>& mark = *in.mark;
+    const int n = static_cast<int>(mark.size());
+    const int samples = (n + stride - 1) / stride;
+    const auto cells = static_cast<std::size_t>(samples) + 1;
+    std::vector<std::complex<double>> prefix(static_cast<std::size_t>(2 * steps + 1) * cells);
+    for (int g = 0; g <= 2 * steps; ++g) {
+        const std::complex<double> turn =
+            std::polar(1.0, -2 * std::numbers::pi * (g - steps) * gridHz * stride / frameRate);
+        std::complex<double> rotor = 1; // e^(-i omega j), by steps
+        std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
+        p[0] = 0;
+        for (int k = 0; k < samples; ++k) {
+            const auto j = static_cast<std::size_t>(k) * static_cast<std::size_t>(stride);
+            p[k + 1] = p[k];
+            if (mark[j] != 0)
+                p[k + 1] += std::complex<double>(sums[j]) * rotor;
+            rotor *= turn;
+            if ((k & 255) == 255) // rounding must not shrink or grow it
+                rotor /= std::abs(rotor);
+        }
+    }
+    return prefix;
+}
+
 // The longer windows of LongWindow are taken where their periodogram's peak
 // per mark frame stands this much above the shorter's: a steady tone's
 // grows with the marks summed coherently, noise's stays and a drifting
@@ -82,7 +113,6 @@ std::optional<double> PhaseFromLongMarks(const PhaseInput& in, const LongWindow&
                                          std::vector<std::complex<float>>& phase) {
     const int half = window.half;
     const double frameRate = window.frameRate, gridHz = window.gridHz;
-    const std::deque<std::complex<float>>& sums = *in.sums;
     const std::vector<std::uint8_t>& mark = *in.mark;
     const int n = static_cast<int>(mark.size());
     const int lag = in.lag;
@@ -108,21 +138,8 @@ std::optional<double> PhaseFromLongMarks(const PhaseInput& in, const LongWindow&
     auto omegaOf = [&](int g) { return 2 * std::numbers::pi * (g - steps) * gridHz / frameRate; };
     // prefix[g * cells + j]: the marks' sums before frame j, turned back by
     // the grid's g-th frequency.
-    std::vector<std::complex<double>> prefix(static_cast<std::size_t>(2 * steps + 1) * cells);
-    for (int g = 0; g <= 2 * steps; ++g) {
-        const std::complex<double> turn = std::polar(1.0, -omegaOf(g));
-        std::complex<double> rotor = 1; // e^(-i omega j), by steps
-        std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
-        p[0] = 0;
-        for (int j = 0; j < n; ++j) {
-            p[j + 1] = p[j];
-            if (mark[static_cast<std::size_t>(j)] != 0)
-                p[j + 1] += std::complex<double>(sums[static_cast<std::size_t>(j)]) * rotor;
-            rotor *= turn;
-            if ((j & 255) == 255) // rounding must not shrink or grow it
-                rotor /= std::abs(rotor);
-        }
-    }
+    const std::vector<std::complex<double>> prefix =
+        TurnedMarkPrefix(in, 1, steps, gridHz, frameRate);
     for (int i = 0; i < n; ++i) {
         // The window, without the frames that share the frame's own noise.
         int lo = std::max(0, i - half), hi = std::min(n, i + half + 1);
@@ -197,7 +214,6 @@ std::optional<double> PhaseFromLongMarks(const PhaseInput& in, const LongWindow&
 // Only every lag-th frame's sum is read: the sums between share their
 // noise and tone, and the periodogram's span lies far below the rate left.
 double MarkCoherence(const PhaseInput& in, const LongWindow& window, int stride) {
-    const std::deque<std::complex<float>>& sums = *in.sums;
     const std::vector<std::uint8_t>& mark = *in.mark;
     const int n = static_cast<int>(mark.size());
     const int lag = std::max(1, in.lag);
@@ -209,21 +225,8 @@ double MarkCoherence(const PhaseInput& in, const LongWindow& window, int stride)
         marks[static_cast<std::size_t>(k) + 1] =
             marks[static_cast<std::size_t>(k)] +
             (mark[static_cast<std::size_t>(k) * static_cast<std::size_t>(lag)] != 0 ? 1 : 0);
-    std::vector<std::complex<double>> prefix(static_cast<std::size_t>(2 * steps + 1) * cells);
-    for (int g = 0; g <= 2 * steps; ++g) {
-        const std::complex<double> turn = std::polar(
-            1.0, -2 * std::numbers::pi * (g - steps) * window.gridHz * lag / window.frameRate);
-        std::complex<double> rotor = 1;
-        std::complex<double>* p = prefix.data() + static_cast<std::size_t>(g) * cells;
-        p[0] = 0;
-        for (int k = 0; k < samples; ++k) {
-            const auto j = static_cast<std::size_t>(k) * static_cast<std::size_t>(lag);
-            p[k + 1] = p[k];
-            if (mark[j] != 0)
-                p[k + 1] += std::complex<double>(sums[j]) * rotor;
-            rotor *= turn;
-        }
-    }
+    const std::vector<std::complex<double>> prefix =
+        TurnedMarkPrefix(in, lag, steps, window.gridHz, window.frameRate);
     double total = 0;
     int windows = 0;
     for (int i = stride / 2; i < n; i += std::max(1, stride)) {

@@ -218,14 +218,6 @@ constexpr std::array<double, 2> kTrialFactors{1.5, 1 / 1.5};
 // starts the count again).
 constexpr int kSettledWindows = 4;
 constexpr int kSettledTrialEvery = 8;
-// A dot length that has stood through a window is changed only when two
-// windows in a row prefer another (ChooseUnit). In a tone 15 dB below the
-// noise one window in some twenty read a third, three times or two thirds
-// of a 20 WPM keyer's dot length 10 to 18 nats better than the true one, and
-// a pass that took it lost its rest: three times too long, the drowned dots
-// leave too few marks to tell the length again. Such a window came as early
-// as a pass's third. A keyer's real change of speed is followed a window
-// later.
 
 // `smear`: frames that the coherent sum adds to each mark and takes from each gap.
 double LogDensity(SegmentKind kind, double length, double unit, int smear) {
@@ -743,7 +735,7 @@ void TimingDecoder::EstimateLevels(const std::vector<Segment>& segs, std::vector
 // read, and the windows after read none either, a pass lost from its first
 // windows to its end. The noise is the lower of the two. 20 WPM -15 dB, 30
 // passes, seeds 1 / 2: 31.1 / 29.4 % of lines from the gaps alone, 42.9 /
-// 43.1 with the changes; the other rows did not move.
+// 43.1 with the changes; the other rows moved by less than a point.
 double TimingDecoder::NoiseFromChanges(const std::vector<Segment>& segs) const {
     const auto d = static_cast<std::size_t>(sumLength_);
     const std::size_t n = sums_.size();
@@ -915,6 +907,15 @@ double DashShare(const std::vector<Segment>& segs) {
 // thirds of the keyer's is a trap of its own (a slow keyer read fast: each
 // dash read as two, each dot as a long dot, and dots and dashes mixed), so
 // each window is also read at those lengths under the same rule (TryUnits).
+//
+// A dot length that has stood through a window is changed only when two
+// windows in a row prefer another (proposedUnit_). In a tone 15 dB below the
+// noise one window in some twenty read a third, three times or two thirds
+// of a 20 WPM keyer's dot length 10 to 18 nats better than the true one, and
+// a pass that took it lost its rest: three times too long, the drowned dots
+// leave too few marks to tell the length again. Such a window came as early
+// as a pass's third. A keyer's real change of speed is followed a window
+// later.
 void TimingDecoder::ChooseUnit(const std::vector<float>& llr, std::vector<Segment>& segs) {
     const double before = unit_;
     double score = Search(unit_, kReadPenalty, llr, segs);
